@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include "pc/host.h"
+#include "pc/machine.h"
 
 namespace pc {
 
@@ -27,6 +28,10 @@ void HostClock::sleepMicros(int64_t us) {
     if (us <= 0) return;
     timespec ts{time_t(us / 1000000), long(us % 1000000) * 1000};
     nanosleep(&ts, nullptr);
+}
+
+void NullFrontEnd::pump(Machine& m, int timeoutMs) {
+    if (timeoutMs > 0) m.clock().sleepMicros(int64_t(timeoutMs) * 1000);
 }
 
 WallTime FakeClock::wallTime() {

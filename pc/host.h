@@ -53,10 +53,12 @@ public:
     virtual void beep() {}
 };
 
-// A front end that shows nothing and has no keys; the default at reset.
+// A front end that shows nothing and has no keys; the default at reset. Its
+// turn sleeps on the machine's clock for the time offered, so a waiting loop
+// neither spins nor (under a FakeClock) waits for ever.
 class NullFrontEnd final : public FrontEnd {
 public:
-    void pump(Machine&, int) override {}
+    void pump(Machine& m, int timeoutMs) override;
 };
 
 }  // namespace pc

@@ -1,0 +1,90 @@
+#include "pc/headless.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/machine.h"
+
+namespace {
+
+struct HeadlessTest : ::testing::Test {
+    pc::FakeClock clock;
+    pc::Headless front;
+    pc::Machine& m = pc::machine();
+    void SetUp() override { m.reset(pc::Adapter::VgaColour, clock, front); }
+
+    // Polls like a program waiting for one key.
+    std::pair<int, int> waitKey() {
+        uint8_t ch, scan;
+        while (!m.popKey(ch, scan)) m.idle();
+        return {ch, scan};
+    }
+};
+
+TEST_F(HeadlessTest, FeedsOneKeyAtATimeAndOnlyIntoAnEmptyBuffer) {
+    front.text("ab").enter().ext(72);
+    m.idle();
+    m.idle();
+    m.idle();
+    EXPECT_EQ(front.keysFed(), 1u) << "the second key must wait until the first is taken";
+    const std::pair<int, int> want[] = {{'a', 0x1E}, {'b', 0x30}, {13, 0x1C}, {0, 72}};
+    for (auto w : want) EXPECT_EQ(waitKey(), w);
+    EXPECT_TRUE(front.scriptDone());
+}
+
+TEST_F(HeadlessTest, ActionRunsAfterEveryEarlierKeyWasTaken) {
+    int seenAt = -1;
+    front.text("xy").then([&](pc::Machine&) { seenAt = int(front.keysFed()); }).text("z");
+    waitKey();
+    EXPECT_EQ(seenAt, -1);
+    waitKey();
+    m.idle();
+    EXPECT_EQ(seenAt, 2);
+    EXPECT_EQ(waitKey().first, 'z');
+}
+
+TEST_F(HeadlessTest, ActionAtAGivenPumpRuns) {
+    bool ran = false;
+    front.atPump(5, [&](pc::Machine& mm) { ran = true, mm.pushKey('q', 0x10); });
+    EXPECT_EQ(waitKey().first, 'q');
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(front.pumps(), 5u);
+}
+
+TEST_F(HeadlessTest, ProgramWaitingPastTheScriptReachesTheStarvationHandler) {
+    std::string why;
+    front.onStarved([&](const std::string& w) { why = w; });
+    front.text("a");
+    uint8_t ch, scan;
+    for (int i = 0; i < 100000 && why.empty(); ++i)
+        if (!m.popKey(ch, scan)) m.idle();
+    EXPECT_NE(why.find("key script is used up"), std::string::npos) << why;
+    EXPECT_GE(clock.now, 60'000'000) << "sleeping turns advance the fake clock";
+}
+
+TEST_F(HeadlessTest, StarvationWithoutAHandlerAbortsWithAMessage) {
+    EXPECT_DEATH(
+        {
+            front.setStarvation(1000, 1'000'000);
+            for (;;) m.idle();
+        },
+        "key script is used up");
+}
+
+TEST_F(HeadlessTest, ScreenReadsBackTextAttributesAndCursor) {
+    m.pokew(0xB800, 0, 0x1E41);                   // 'A' yellow on blue at 1,1
+    m.pokew(0xB800, 160 * 2 + 2 * 3, 0x0742);     // 'B' at 3,4
+    m.poke(0x40, 0x50, 9), m.poke(0x40, 0x51, 4);  // cursor at row 5, column 10
+    EXPECT_EQ(pc::Headless::screenText(m), "A\n\n   B");
+    EXPECT_EQ(pc::Headless::attrAt(m, 1, 1), 0x1E);
+    EXPECT_EQ(pc::Headless::attrRowHex(m, 1).substr(0, 4), "1E00");
+    EXPECT_EQ(pc::Headless::rowText(m, 3).size(), 80u);
+    EXPECT_EQ(pc::Headless::cursor(m), std::make_pair(5, 10));
+}
+
+TEST_F(HeadlessTest, MonochromeProfileIsReadFromB000) {
+    m.reset(pc::Adapter::Mda, clock, front);
+    m.pokew(0xB000, 0, 0x0758);
+    EXPECT_EQ(pc::Headless::charAt(m, 1, 1), 'X');
+}
+
+}  // namespace
