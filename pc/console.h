@@ -31,7 +31,10 @@ public:
     void setColor(uint8_t attr) { attr_ = attr; }
     uint8_t color() const { return attr_; }
 
-    void print(std::string_view text);  // at the cursor; wraps at column 80, scrolls at row 25
+    // At the cursor; wraps at column 80, scrolls at row 25. BEL (7) sounds the
+    // bell, CR (13) and LF (10) end the line; other codes show their glyphs.
+    void print(std::string_view text);
+    void printAt(int row, int col, std::string_view text) { locate(row, col), print(text); }
     void printNumber(int32_t n);        // console number format
     void nextZone();                    // to the next 14-column print zone
     void newline();                     // column 1 of the next row (scrolls at the bottom)
@@ -39,8 +42,12 @@ public:
 
     // Prompted line input with the rules above. A prompt of "" still shows "? ".
     std::string input(std::string_view prompt);
-    // Reads one edited line (Backspace edits, Enter ends), echoing it; no prompt.
+    // Reads one edited line (Backspace edits, Esc clears, Enter ends), echoing
+    // it; no prompt. At most kMaxLine characters; more sound the bell.
     std::string readLine();
+    static constexpr size_t kMaxLine = 255;
+    // The answer a line gives under the prompt rules; false for "Redo from start".
+    static bool parseAnswer(std::string_view line, std::string& answer);
 
     // Cursor shape in scan lines (kept at 0:0460h/0461h) and visibility.
     void setCursorShape(int top, int bottom);
@@ -49,8 +56,13 @@ public:
 private:
     void putChar(uint8_t ch);
     void scrollUp();
+    void waitKey(uint8_t& ch, uint8_t& scan);
     Machine& m_;
     uint8_t attr_ = 7;
+    // Set after a character went into column 80: the line wraps only when
+    // the next character comes, so a full bottom line does not scroll early
+    // and a newline right after it moves down just once.
+    bool pendingWrap_ = false;
 };
 
 }  // namespace pc
