@@ -13,4 +13,8 @@ void PICK123(int16_t page, int16_t barRow, int16_t leftCol, int16_t rightCol, in
              const pc::Array<std::string>& descs, int16_t showDescs, int16_t ovrCursorTop, int16_t ovrCursorBottom,
              int16_t insCursorTop, int16_t insCursorBottom, const pc::Array<int16_t>& keyParams);
 
+// Forgets the first visible item kept between calls, as at program start
+// (for tests that run several menus in one process).
+void resetPick123State();
+
 }  // namespace tk

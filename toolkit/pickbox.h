@@ -13,4 +13,8 @@ void PICKBOX(int16_t saveSeg, int16_t videoSeg, int16_t page, int16_t topRow, in
              const pc::Array<int16_t>& hotPos, const pc::Array<std::string>& items,
              const pc::Array<int16_t>& keyParams);
 
+// Forgets the first visible item kept between calls, as at program start
+// (for tests that run several menus in one process).
+void resetPickboxState();
+
 }  // namespace tk
