@@ -1,0 +1,121 @@
+// Expressions: terms in four bases, character constants, "*" and symbols,
+// combined strictly left to right in 16-bit two's complement.
+//
+// A symbol not yet defined in pass 1 counts as 0, makes evaluate return
+// false and leaves a forward-reference record for its line; in pass 2 the
+// recorded lines take the extended form again so both passes agree on sizes.
+// Division or remainder by zero is an error with the value 0, reported once
+// the divisor is known (so not for a forward reference in pass 1).
+#include "as/phases.h"
+
+namespace as {
+
+namespace {
+
+struct TermResult {
+    uint16_t value = 0;
+    bool unknown = false;        // a symbol not defined yet (pass 1)
+};
+
+uint16_t symbol_term(AsmState& s, bool& unknown) {
+    const char* start = s.scan;
+    while (is_symbol_char(*s.scan)) ++s.scan;
+    std::string_view name(start, static_cast<size_t>(s.scan - start));
+    uint16_t v = 0;
+    int sym = find_symbol(s, name);
+    if (sym >= 0) {
+        v = s.symbols.at(sym).value;
+        if (s.pass == 2) add_reference(s, sym);
+    } else if (s.pass == 1) {
+        note_forward_ref(s);
+        if (!s.force_direct) s.force_extended = true;
+        unknown = true;
+    }
+    if (s.pass == 2 && s.next_fwd.file_index == s.file_index && s.next_fwd.line_number == s.line_number) {
+        if (!s.force_direct) s.force_extended = true;
+        next_forward_ref(s);
+    }
+    return v;
+}
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+uint16_t number(AsmState& s, int base) {
+    uint16_t v = 0;
+    for (int d; (d = digit_value(*s.scan)) < base; ++s.scan) v = static_cast<uint16_t>(v * base + d);
+    return v;
+}
+
+TermResult read_term(AsmState& s) {
+    TermResult t;
+    bool negate = false;
+    if (*s.scan == '-') { negate = true; ++s.scan; }
+    while (*s.scan == '#') ++s.scan;
+    char c = *s.scan;
+    if (c == '%') { ++s.scan; t.value = number(s, 2); }
+    else if (c == '@') { ++s.scan; t.value = number(s, 8); }
+    else if (c == '$') { ++s.scan; t.value = number(s, 16); }
+    else if (c >= '0' && c <= '9') t.value = number(s, 10);
+    else if (c == '*') { ++s.scan; t.value = s.line_start; }
+    else if (c == '\'') {
+        ++s.scan;
+        if (*s.scan) t.value = static_cast<unsigned char>(*s.scan++);
+    } else if (is_symbol_start(c)) t.value = symbol_term(s, t.unknown);
+    if (negate) t.value = static_cast<uint16_t>(0u - t.value);
+    return t;
+}
+
+bool is_operator(char c) {
+    switch (c) {
+    case '+': case '-': case '*': case '/': case '&': case '%': case '|': case '^': return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool evaluate(AsmState& s) {
+    s.force_direct = false;
+    s.force_extended = false;
+    if (*s.scan == '<') { s.force_direct = true; ++s.scan; }
+    else if (*s.scan == '>') { s.force_extended = true; ++s.scan; }
+
+    TermResult first = read_term(s);
+    bool known = !first.unknown;
+    uint16_t result = first.value;
+    while (is_operator(*s.scan)) {
+        char op = *s.scan++;
+        TermResult t = read_term(s);
+        known = known && !t.unknown;
+        auto l = static_cast<int16_t>(result);
+        auto r = static_cast<int16_t>(t.value);
+        switch (op) {
+        case '+': result = static_cast<uint16_t>(result + t.value); break;
+        case '-': result = static_cast<uint16_t>(result - t.value); break;
+        case '*': result = static_cast<uint16_t>(static_cast<uint32_t>(result) * t.value); break;
+        case '/':
+        case '%':
+            if (r == 0) {
+                if (!t.unknown) report_error(s, "Division by zero");
+                result = 0;
+            } else if (r == -1) {
+                result = op == '/' ? static_cast<uint16_t>(0u - result) : 0;   // -32768 / -1 wraps to -32768
+            } else {
+                result = static_cast<uint16_t>(op == '/' ? l / r : l % r);
+            }
+            break;
+        case '&': result &= t.value; break;
+        case '|': result |= t.value; break;
+        default: result ^= t.value; break;
+        }
+    }
+    s.value = static_cast<int16_t>(result);
+    return known || s.pass == 2;
+}
+
+}  // namespace as

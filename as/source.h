@@ -1,0 +1,40 @@
+// Reading one source file as lines of DOS or Unix text.
+//
+// The file is read in large blocks. A line ends at LF (a CR right before it
+// is not part of the line); a line longer than 126 characters goes on as the
+// next line; a Ctrl-Z (1A hex) ends the file; a last line without a line end
+// counts. A NUL ends the line's text (the rest of that line is dropped).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace as {
+
+class SourceFile {
+public:
+    SourceFile() = default;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile() { close(); }
+
+    // False when the file cannot be opened for reading or is not a readable file.
+    bool open(const std::string& name);
+    void close();
+    // Copies the next line into `line` (room for 126 characters and a NUL) and
+    // sets `length`; false at the end of the file.
+    bool next_line(char* line, int& length);
+    bool read_failed() const { return read_failed_; }
+
+private:
+    bool fill();
+    int fd_ = -1;
+    std::vector<char> buf_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+    bool ended_ = false;        // Ctrl-Z seen or end of file reached
+    bool read_failed_ = false;
+};
+
+}  // namespace as

@@ -1,0 +1,81 @@
+// Symbol table and forward-reference records.
+//
+// Symbols live in one vector in definition order; their names in one arena.
+// An open-addressed hash index finds them by name in constant time, so
+// sorted label names (L000001, L000002, ...) cost no more than any others;
+// the reports walk the names in ascending unsigned byte order by sorting
+// the indices once. Each symbol keeps the lines that define and use it as a
+// singly linked list in a shared pool (defining line first).
+//
+// Forward-reference records ({file_index, line_number} of each pass-1 line
+// where an expression named a symbol not yet defined) are kept in memory:
+// pass 2 reads them back in the order written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace as {
+
+struct Symbol {
+    uint32_t name_offset;
+    uint32_t name_length;
+    uint16_t value;
+    int32_t first_ref;      // index into the reference pool, -1 for none
+    int32_t last_ref;
+};
+
+struct LineRef {
+    int32_t line;
+    int32_t next;           // -1 ends the list
+};
+
+class SymbolTable {
+public:
+    void clear();
+    // Index of the symbol named `name`, or -1.
+    int find(std::string_view name) const;
+    // Enters a new symbol (the name must not be present) with its defining line.
+    int insert(std::string_view name, uint16_t value, int32_t line);
+    void add_reference(int index, int32_t line);
+
+    std::string_view name(int index) const;
+    Symbol& at(int index) { return symbols_[static_cast<size_t>(index)]; }
+    const Symbol& at(int index) const { return symbols_[static_cast<size_t>(index)]; }
+    const LineRef& ref(int32_t index) const { return refs_[static_cast<size_t>(index)]; }
+    int size() const { return static_cast<int>(symbols_.size()); }
+    // Symbol indices in ascending byte order of their names.
+    std::vector<int> sorted() const;
+
+private:
+    static uint32_t hash(std::string_view name);
+    void grow();
+    std::vector<Symbol> symbols_;
+    std::vector<LineRef> refs_;
+    std::string names_;
+    std::vector<uint32_t> slots_;   // symbol index + 1, 0 for an empty slot
+};
+
+struct FwdRef {
+    int32_t file_index = 0;    // {0, 0} names no line: files and lines count from 1
+    int32_t line_number = 0;
+    bool operator==(const FwdRef&) const = default;
+};
+
+class ForwardRefs {
+public:
+    void clear() { records_.clear(); read_ = 0; }
+    void note(int32_t file_index, int32_t line_number) { records_.push_back({file_index, line_number}); }
+    // Starts reading back from the first record; returns it ({0,0} when none).
+    FwdRef rewind() { read_ = 0; return next(); }
+    FwdRef next() { return read_ < records_.size() ? records_[read_++] : FwdRef{}; }
+    size_t size() const { return records_.size(); }
+
+private:
+    std::vector<FwdRef> records_;
+    size_t read_ = 0;
+};
+
+}  // namespace as

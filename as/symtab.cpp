@@ -1,0 +1,52 @@
+// Defining and finding symbols, and the forward-reference records.
+//
+// Pass 1 enters every definition (a second one is "Symbol Redefined");
+// pass 2 only compares (a different value is "Phasing Error"). Names are
+// compared whole and exactly, case included.
+#include <new>
+
+#include "as/phases.h"
+
+namespace as {
+
+int find_symbol(AsmState& s, std::string_view name) {
+    int sym = s.symbols.find(name);
+    if (sym < 0 && s.pass == 2) report_error(s, "symbol Undefined on pass 2");
+    return sym;
+}
+
+bool define_symbol(AsmState& s, std::string_view name, uint16_t value) {
+    if (name.empty() || !is_symbol_start(name[0])) {
+        report_error(s, "Illegal Symbol Name");
+        return false;
+    }
+    int sym = s.symbols.find(name);
+    if (sym >= 0) {
+        if (s.pass == 1) {
+            report_error(s, "Symbol Redefined");
+            return false;
+        }
+        if (s.symbols.at(sym).value != value) {
+            report_error(s, "Phasing Error");
+            return false;
+        }
+        return true;
+    }
+    try {
+        s.symbols.insert(name, value, s.line_number);
+    } catch (const std::bad_alloc&) {
+        report_error(s, "Symbol table full");
+        return false;
+    }
+    return true;
+}
+
+void add_reference(AsmState& s, int symbol) { s.symbols.add_reference(symbol, s.line_number); }
+
+void note_forward_ref(AsmState& s) { s.forward_refs.note(s.file_index, s.line_number); }
+
+void rewind_forward_refs(AsmState& s) { s.next_fwd = s.forward_refs.rewind(); }
+
+void next_forward_ref(AsmState& s) { s.next_fwd = s.forward_refs.next(); }
+
+}  // namespace as
