@@ -1,4 +1,7 @@
-// Standard devices of the model. (Minimal first version: the speaker.)
+// The standard devices of the model, attached at reset: the speaker (PIT
+// channel 2 and port 61h), the adapter's video ports and the serial and
+// printer status registers. The CMOS clock (70h/71h) attaches here too when
+// the clock routines need it.
 #include "pc/machine.h"
 #include "pc/speaker.h"
 
@@ -9,6 +12,8 @@ void attachStandardDevices(Machine& m) {
     m.attach(0x42, 0x43, &spk);
     m.attach(0x61, 0x61, &spk);
     m.setSpeaker(&spk);
+    attachVideoPorts(m);
+    attachSerialAndPrinterPorts(m);
 }
 
 }  // namespace pc

@@ -14,16 +14,18 @@ constexpr uint16_t kHandlerSeg = 0xF000;
 constexpr uint16_t kHandlerBase = 0xE000;
 }  // namespace
 
-// One row per adapter. Memory columns say which text memory answers a write.
+// One row per adapter. Memory columns say which text memory answers a write:
+// colour B800h, the first 4 KB at B000h, and all 32 KB at B000h (on the
+// Hercules card only after its configuration switch).
 static const AdapterProfile kProfiles[] = {
     //  adapter            name            equip colour mono   herc   hRetr  DCC  egaInfo mem mode
     {Adapter::Cga,       "CGA",            0x20, true,  false, false, false, 0, false, 0, 3},
     {Adapter::Mda,       "MDA",            0x30, false, true,  false, false, 0, false, 0, 7},
     {Adapter::Hercules,  "Hercules",       0x30, false, true,  true,  true,  0, false, 0, 7},
     {Adapter::EgaColour, "EGA colour",     0x20, true,  false, false, false, 0, true,  3, 3},
-    {Adapter::EgaMono,   "EGA monochrome", 0x30, false, true,  false, false, 0, true,  3, 7},
+    {Adapter::EgaMono,   "EGA monochrome", 0x30, false, true,  true,  false, 0, true,  3, 7},
     {Adapter::VgaColour, "VGA colour",     0x20, true,  false, false, false, 8, true,  3, 3},
-    {Adapter::VgaMono,   "VGA monochrome", 0x30, false, true,  false, false, 7, true,  3, 7},
+    {Adapter::VgaMono,   "VGA monochrome", 0x30, false, true,  true,  false, 7, true,  3, 7},
 };
 
 const AdapterProfile& profileOf(Adapter a) {
@@ -47,11 +49,12 @@ Machine& machine() {
 // ---- memory -------------------------------------------------------------
 
 namespace {
-// Whether video memory at this linear address answers on the profile.
-bool videoPresent(const AdapterProfile& p, uint32_t a) {
+// Whether video memory at this linear address answers on the profile. The
+// 32 KB at B000h of a Hercules card answer once its configuration switch is set.
+bool videoPresent(const AdapterProfile& p, uint8_t herculesConfig, uint32_t a) {
     if (a >= 0xB8000) return p.colourMemory;
     if (a < 0xB1000) return p.monoMemory;
-    return p.herculesMemory && a < 0xB8000;
+    return p.herculesMemory && (!p.herculesRetrace || (herculesConfig & 1));
 }
 bool inVideo(uint32_t a) { return a >= 0xB0000 && a < 0xC0000; }
 }  // namespace
@@ -59,14 +62,14 @@ bool inVideo(uint32_t a) { return a >= 0xB0000 && a < 0xC0000; }
 uint8_t Machine::peekLinear(uint32_t a) {
     a &= 0xFFFFF;
     if (a >= bda::kTickCount && a <= bda::kMidnightFlag) syncTicks();
-    if (inVideo(a) && !videoPresent(profile(), a)) return 0xFF;
+    if (inVideo(a) && !videoPresent(profile(), herculesConfig_, a)) return 0xFF;
     return mem_[a];
 }
 
 void Machine::pokeLinear(uint32_t a, uint8_t v) {
     a &= 0xFFFFF;
     if (inVideo(a)) {
-        if (!videoPresent(profile(), a)) return;
+        if (!videoPresent(profile(), herculesConfig_, a)) return;
         if (mem_[a] != v) dirty_ = true;
     }
     if (a >= 0xF0000) return;  // ROM
@@ -209,6 +212,7 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) {
     clock_ = &clock;
     front_ = &front;
     modeCtlVideoOff_ = paletteOff_ = false;
+    herculesConfig_ = 0;
     dirty_ = true;
     emptyPolls_ = 0;
     lastBeepMicros_ = -1000000;

@@ -40,7 +40,7 @@ struct AdapterProfile {
     uint8_t equipmentVideoBits;  // bits 4-5 of the equipment byte (00h-30h)
     bool colourMemory;           // B800h answers the memory test
     bool monoMemory;             // B000h answers (first 4 KB)
-    bool herculesMemory;         // 32 KB at B000h after the configuration switch
+    bool herculesMemory;         // 32 KB at B000h (Hercules: after the configuration switch)
     bool herculesRetrace;        // bit 7 of port 3BAh toggles
     uint8_t displayCombination;  // INT 10h/1Ah active display code, 0 = function absent
     bool egaInfo;                // INT 10h/12h BL=10h answers
@@ -106,6 +106,10 @@ public:
     bool displayBlanked() const { return modeCtlVideoOff_ || paletteOff_; }
     void setModeControlVideoOff(bool off) { modeCtlVideoOff_ = off; markDirty(); }
     void setPaletteOff(bool off) { paletteOff_ = off; markDirty(); }
+    // Hercules configuration switch (port 3BFh): on the Hercules profile the
+    // memory above the first 4 KB at B000h answers once bit 0 is set.
+    uint8_t herculesConfig() const { return herculesConfig_; }
+    void setHerculesConfig(uint8_t v) { herculesConfig_ = v; }
 
     // Set by writes to video memory; cleared by the front end after a render.
     bool dirty() const { return dirty_; }
@@ -165,6 +169,7 @@ private:
     uint64_t tickBase_ = 0;       // ticks since the midnight at reset
     uint64_t lastDay_ = 0;
     bool modeCtlVideoOff_ = false, paletteOff_ = false;
+    uint8_t herculesConfig_ = 0;
     bool dirty_ = true;
     int emptyPolls_ = 0;
     int64_t lastBeepMicros_ = -1000000;
@@ -178,7 +183,10 @@ Machine& machine();
 // Installs the BIOS video services (interrupt 10h) for the machine's profile.
 void installVideoBios(Machine& m);
 // Attaches the profile's video devices (CRT status, mode control, attribute
-// controller, Hercules switch) and the timer/speaker ports.
+// controller, Hercules switch), the timer/speaker ports and the serial and
+// printer status registers.
 void attachStandardDevices(Machine& m);
+void attachVideoPorts(Machine& m);
+void attachSerialAndPrinterPorts(Machine& m);
 
 }  // namespace pc
