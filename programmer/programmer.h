@@ -1,0 +1,101 @@
+// The HC11 PROM programmer: programmer-wide state and its routines.
+//
+// One thread of control runs from run() to the end of the program: start-up,
+// the part selection, the main menu and its commands (Test, Pick, Load). The
+// routines are plain procedures over the one State of the process, as the
+// menus and the console are. Every way out of the program goes through
+// endProgram(), which closes the open file and the serial port and unwinds to
+// run(); run() then returns the exit status to main().
+//
+// Host access is injected through Options: the serial link (the host's
+// termios link in the programs, an in-process fake in unit tests) and the COM
+// name that goes into the port's device specification.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pc/serial.h"
+#include "programmer/textfile.h"
+
+namespace prog {
+
+struct Options {
+    std::string comName = "COM2";  // "COM2" for loadall, "COM1" for loadall1
+    pc::SerialLink* link = nullptr;
+    // Wait for one echo: it ends after this long without the byte.
+    int echoTimeoutMs = 1000;
+    // Segment of the pick-list box's save buffer; unset means the machine's
+    // data segment (a test may hand 0 to see the start-up check refuse it).
+    std::optional<uint16_t> saveSegment;
+};
+
+enum class Phase { Talker, Programming };
+
+struct State {
+    Options opt;
+
+    // Start-up values.
+    int16_t videoSeg = 0, ovrCursorTop = 0, ovrCursorBottom = 0, insCursorTop = 0, insCursorBottom = 0;
+    int16_t frameAttr = 0, normalAttr = 0, hotAttr = 0, barAttr = 0;
+    uint16_t Dtaseg = 0;
+
+    // Menu results.
+    int16_t choice = 0, keyCode = 0, extCode = 0;
+
+    // Selected part.
+    std::string partName;
+    int16_t fillSize = 0;
+    std::string jumpHi, jumpLo, talkerFile;
+
+    // Serial exchange.
+    int16_t confirmed = 0;
+    bool echoOk = false;
+
+    // Download.
+    Phase phase = Phase::Talker;
+    int16_t recordCount = 0;
+    bool countSent = false;
+    TextFile file;  // the S-record file being scanned or sent
+};
+
+State& state();
+
+// Runs the program from start-up to its end; returns the exit status
+// (0 when the user ended it, 1 after a failure).
+int run(const Options& options);
+
+// Ends the program: closes the file and the port, then unwinds to run()
+// by throwing ProgramEnd (nothing else catches it).
+struct ProgramEnd {
+    int status;
+};
+[[noreturn]] void endProgram(int status = 0);
+
+// Start-up: clears the screen, TBINIT, the save-buffer check, the colour scheme.
+void startUp(const Options& options);
+
+// Console helpers: a line of its own at the cursor (a new line is started
+// first when the cursor is not at column 1), and showing the screen now.
+void printLine(const std::string& text);
+void showScreen();
+
+// Main flow.
+void PARTSELECT();
+void MAINMENU();
+
+// Serial exchange.
+void OPENLINK(int16_t speed);
+void SENDVAL(int16_t value);
+void SENDHEX(const std::string& text);
+int16_t HEXDIGIT(char c);
+void RAMFILL();
+void CONNTEST();
+
+// S-record download.
+void LOADPROM();
+bool SCANFILE(const std::string& name);  // true: accepted; false: refused
+void SENDFILE(const std::string& name, Phase phase);
+
+}  // namespace prog
