@@ -9,10 +9,6 @@
 #include "programmer/programmer.h"
 
 int main() {
-#ifdef LOADALL_HAVE_TERMINAL
-#error "terminal front end not wired yet"
-#else
     std::fprintf(stderr, "%s: built without a terminal front end\n", LOADALL_COM_NAME);
     return 1;
-#endif
 }
