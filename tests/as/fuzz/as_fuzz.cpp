@@ -1,0 +1,77 @@
+// libFuzzer target: arbitrary bytes as source text through the whole assembler.
+//
+// Each input is written to a real source file in a private working
+// directory and assembled in-process with as::run, exactly as the program
+// does it (both passes, forward references, object file, listing and
+// reports). The first byte chooses the option words so that the listing,
+// cycle column, symbol table and cross-reference paths are fuzzed too; the
+// rest is the source. Standard output is discarded. The object file name is
+// a symbolic link to /dev/null, so that sources full of "zmb $FFFF" lines
+// do not fill the disk; the writes still go through the object writer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "as/driver.h"
+
+namespace {
+
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+constexpr const char* kSource = "fuzz.asm";
+char work_dir[] = "/tmp/asfuzzXXXXXX";
+
+void remove_work_dir() {
+    unlink(kSource);
+    unlink("fuzz.s19");
+    rmdir(work_dir);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!mkdtemp(work_dir) || chdir(work_dir) != 0) {
+        std::perror("as_fuzz: working directory");
+        std::abort();
+    }
+    if (symlink("/dev/null", "fuzz.s19") != 0) {
+        std::perror("as_fuzz: object file link");
+        std::abort();
+    }
+    std::atexit(remove_work_dir);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static NullBuffer null_buffer;
+    static std::ostream null_out(&null_buffer);
+
+    const uint8_t options = size > 0 ? data[0] : 0;
+    if (size > 0) {
+        ++data;
+        --size;
+    }
+    FILE* f = std::fopen(kSource, "wb");
+    if (!f) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+    if (std::fclose(f) != 0) std::abort();
+
+    std::vector<std::string> args{kSource};
+    static constexpr const char* kWords[] = {"l", "c", "s", "cre"};
+    for (unsigned bit = 0; bit < 4; ++bit) {
+        if (options & (1u << bit))
+            args.push_back((args.size() == 1 ? "-" : "") + std::string(kWords[bit]));
+    }
+    as::run(args, null_out);
+    return 0;
+}

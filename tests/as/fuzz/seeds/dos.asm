@@ -1,0 +1,4 @@
+ ldaa #1
+ bra *
+lab nop
+ after end of file
