@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Fuzzes the assembler for a bounded time: builds the libFuzzer target with
+# clang (AddressSanitizer and UBSan on) in build/fuzz, then runs it over a
+# seed corpus of real sources. Fails on a crash, a hang, a leak or any
+# sanitizer report.
+#
+#   scripts/fuzz-as.sh [seconds]      (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build/fuzz
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz-as: clang++ is missing (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+
+cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_SANITIZE=ON -DKIT_TESTS=ON -DKIT_FUZZ=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target as_fuzz
+
+# Seed corpus: the kit's own sources. The fuzz target reads its first byte
+# as the option switches, so each seed gets 0F (listing, cycles, symbols,
+# cross-reference) in front.
+work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-as.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus" "$work/artifacts"
+n=0
+while IFS= read -r -d '' src; do
+  n=$((n + 1))
+  { printf '\x0f'; head -c 65536 "$src"; } >"$work/corpus/seed$n"
+done < <(find examples tests/as -name '*.asm' -type f -print0 2>/dev/null)
+echo "fuzz-as: $n seed sources, ${seconds}s"
+
+# The target works in a directory of its own; every path given is absolute.
+status=0
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$PWD/$build/tests/as/fuzz/as_fuzz" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -max_len=8192 -dict="$PWD/tests/as/fuzz/as.dict" \
+    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" \
+    </dev/null >"$work/log" 2>&1 || status=$?
+
+tail -n 25 "$work/log"
+if [ "$status" -ne 0 ] || ls "$work/artifacts/"* >/dev/null 2>&1; then
+  mkdir -p "$build/artifacts"
+  cp "$work/artifacts/"* "$build/artifacts/" 2>/dev/null || true
+  cp "$work/log" "$build/artifacts/fuzz.log"
+  echo "fuzz-as: FAILED (status $status); inputs and log kept in $build/artifacts/" >&2
+  exit 1
+fi
+echo "fuzz-as: no crash, hang or sanitizer report in ${seconds}s"
