@@ -6,4 +6,4 @@ scripts/setup.sh
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-exec "$build/toolkit/showcase"
+exec "$build/examples/showcase/showcase"
