@@ -1,0 +1,172 @@
+// The termios serial link.
+//
+// The descriptor is opened O_NONBLOCK and stays so: every wait (for a byte to
+// read, or for room to write one) sleeps in poll(). Raw mode, no flow control
+// of any kind, modem lines ignored (CLOCAL), receiver on; input that arrived
+// before the open is flushed. Each writeByte() puts exactly one byte into the
+// driver. Low latency is asked for where the driver offers it (USB adapters
+// otherwise hold received bytes for their latency timer); a pseudo-terminal
+// refuses the request and the link goes on without it.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "pc/serial_host.h"
+
+namespace pc {
+namespace {
+
+struct SpeedRow {
+    int baud;
+    speed_t code;
+};
+constexpr SpeedRow kSpeedCodes[] = {
+    {75, B75},     {110, B110},     {150, B150},     {300, B300},     {600, B600},
+    {1200, B1200}, {1800, B1800},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+// How long a write may wait for room in the driver before it gives up. With no
+// flow control a real port always drains, so this only ends a dead device.
+constexpr int kWriteRoomTimeoutMs = 2000;
+
+int64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+class HostSerialLink final : public SerialLink {
+public:
+    explicit HostSerialLink(std::string overridePath) : override_(std::move(overridePath)) {}
+    ~HostSerialLink() override { close(); }
+
+    bool open(const std::string& spec, std::string& error) override {
+        close();
+        SerialSettings s;
+        if (!parseSerialSpec(spec, s, error)) return false;
+        std::string path = override_.empty() ? comDevicePath(s.comName) : override_;
+        std::string who = s.comName + " (" + path + ")";
+        speed_t code = B0;
+        for (const SpeedRow& row : kSpeedCodes)
+            if (row.baud == s.baud) code = row.code;
+
+        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            error = "Cannot open " + who + ": " + std::strerror(errno);
+            return false;
+        }
+        termios t{};
+        if (tcgetattr(fd, &t) != 0) {
+            error = "Cannot use " + who + " as a serial port: " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        cfmakeraw(&t);
+        t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+        t.c_iflag |= IGNBRK;
+        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+        t.c_cflag |= CLOCAL | CREAD | (s.dataBits == 7 ? CS7 : CS8);
+        if (s.parity != 'N') t.c_cflag |= PARENB | (s.parity == 'O' ? PARODD : 0);
+        if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        cfsetispeed(&t, code);
+        cfsetospeed(&t, code);
+        if (tcsetattr(fd, TCSANOW, &t) != 0) {
+            error = "Cannot set " + who + " to " + std::to_string(s.baud) + " baud: " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        askLowLatency(fd);
+        tcflush(fd, TCIFLUSH);
+        fd_ = fd;
+        return true;
+    }
+
+    bool isOpen() const override { return fd_ >= 0; }
+
+    bool writeByte(uint8_t b) override {
+        if (fd_ < 0) return false;
+        int64_t deadline = nowMs() + kWriteRoomTimeoutMs;
+        for (;;) {
+            ssize_t n = ::write(fd_, &b, 1);
+            if (n == 1) return true;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) return false;
+            int left = int(deadline - nowMs());
+            if (left <= 0) return false;
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, left) < 0 && errno != EINTR) return false;
+        }
+    }
+
+    bool waitReadable(int timeoutMs) override {
+        if (fd_ < 0) return false;
+        int64_t deadline = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+        for (;;) {
+            int left = int(deadline - nowMs());
+            if (left < 0) left = 0;
+            pollfd p{fd_, POLLIN, 0};
+            int r = ::poll(&p, 1, left);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            if (p.revents & POLLIN) return true;
+            // Hang-up or error with nothing to read (the far side of a
+            // pseudo-terminal went away, an adapter was pulled): the line is
+            // silent. Sleep out the budget so a caller that loops on its own
+            // deadline does not spin.
+            if (left > 0) ::poll(nullptr, 0, left);
+            return false;
+        }
+    }
+
+    std::string readAll() override {
+        std::string out;
+        if (fd_ < 0) return out;
+        char buf[256];
+        for (;;) {
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, size_t(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return out;  // EAGAIN (nothing more), end of file or an error
+        }
+    }
+
+    void close() override {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    static void askLowLatency(int fd) {
+        serial_struct ss{};
+        if (ioctl(fd, TIOCGSERIAL, &ss) != 0) return;  // not a UART driver (pty)
+        if (ss.flags & ASYNC_LOW_LATENCY) return;
+        ss.flags |= ASYNC_LOW_LATENCY;
+        (void)ioctl(fd, TIOCSSERIAL, &ss);  // refused: go on without it
+    }
+
+    std::string override_;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialLink> makeHostSerialLink() { return std::make_unique<HostSerialLink>(std::string()); }
+
+std::unique_ptr<SerialLink> makeHostSerialLinkOn(const std::string& devicePath) {
+    return std::make_unique<HostSerialLink>(devicePath);
+}
+
+}  // namespace pc

@@ -1,0 +1,130 @@
+#include "sim/hc11.h"
+
+#include <cctype>
+
+namespace sim {
+
+const char* phaseName(Phase p) {
+    constexpr const char* names[] = {"waiting for start", "downloading", "talker", "programmed", "away"};
+    return names[static_cast<int>(p)];
+}
+
+const PartModel* findPart(std::string_view name) {
+    auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+    for (const PartModel& p : kParts) {
+        if (same(name, p.name) || same(name, p.alias)) return &p;
+        // "711E9", "811A2": the tail of the full name after "MC68HC"
+        if (p.name.size() > 6 && same(name, p.name.substr(6))) return &p;
+    }
+    return nullptr;
+}
+
+Reaction Hc11::receive(uint8_t c) {
+    Reaction r;
+    r.phase = phase_;
+    switch (phase_) {
+    case Phase::WaitingForStart:
+        if (c == 0xFF) {
+            phase_ = Phase::Downloading;
+            current.clear();
+            ++downloadPasses_;
+            note = "start byte";
+        } else if (c == 0x00) {
+            phase_ = Phase::Away;
+            note = "00 as first byte: jumped to EEPROM";
+        } else {
+            note = "ignored before the start byte";
+        }
+        r.pass = downloadPasses_;
+        return r;
+    case Phase::Downloading:
+        current.push_back(c);
+        r.echo = true;
+        r.byteInPhase = int(current.size());
+        r.pass = downloadPasses_;
+        if (int(current.size()) >= part_.ramSize) endDownload();
+        return r;
+    case Phase::Talker:
+        r.echo = true;
+        r.byteInPhase = ++talkerBytes_;
+        r.pass = talkerPasses_;
+        talkerByte(c, r);
+        return r;
+    case Phase::Programmed:
+    case Phase::Away:
+        return r;
+    }
+    return r;
+}
+
+void Hc11::lineIdle() {
+    if (waitsForIdle()) endDownload();
+}
+
+void Hc11::endDownload() {
+    downloads.push_back(current);
+    const std::vector<uint8_t>& d = current;
+    uint8_t hi = uint8_t(part_.loaderEntry >> 8), lo = uint8_t(part_.loaderEntry & 0xFF);
+    if (d.size() >= 3 && d[0] == 0x7E && d[1] == hi && d[2] == lo) {
+        ++jumpBacks;
+        phase_ = Phase::WaitingForStart;
+        note = "download jumps back into the bootstrap loader";
+    } else if (d.empty()) {
+        phase_ = Phase::Away;
+        note = "empty download: running whatever RAM holds";
+    } else {
+        phase_ = Phase::Talker;
+        ++talkerPasses_;
+        talkerBytes_ = 0;
+        field_ = 0;
+        declaredRecords = -1;
+        records.clear();
+        note = "talker started";
+    }
+    current.clear();
+}
+
+void Hc11::talkerByte(uint8_t c, Reaction& r) {
+    switch (field_) {
+    case 0:
+        declaredRecords = c;
+        field_ = 1;
+        break;
+    case 1:
+        records.push_back(TalkerRecord{});
+        records.back().address = uint16_t(c << 8);
+        field_ = 2;
+        break;
+    case 2:
+        records.back().address |= c;
+        field_ = 3;
+        break;
+    case 3:
+        records.back().length = c;
+        writeAt_ = records.back().address;
+        // An 8-bit talker counts L - 3 down to zero: a length below 3 wraps.
+        dataLeft_ = (int(c) - 3) & 0xFF;
+        field_ = dataLeft_ > 0 ? 4 : 1;
+        break;
+    case 4:
+        records.back().data.push_back(c);
+        prom.bytes[writeAt_] &= c;
+        prom.written[writeAt_] = true;
+        ++writeAt_;
+        r.programs = true;
+        if (--dataLeft_ == 0) field_ = 1;
+        break;
+    }
+    if (field_ == 1 && int(records.size()) >= declaredRecords) {
+        phase_ = Phase::Programmed;
+        note = "last record written: running the programmed code";
+    }
+}
+
+}  // namespace sim

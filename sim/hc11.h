@@ -1,0 +1,93 @@
+// The simulated part's behaviour in bootstrap mode, without any I/O or time:
+// characters go in as the part's SCI received them, decisions come out.
+//
+//   WaitingForStart --FF--> Downloading --RAM full / idle--> (what was loaded)
+//        ^                                                     |
+//        +------ download starts with JMP to the loader -------+
+//                                                              |
+//                        anything else: the talker <-----------+
+//   Talker: count N, then N x (address high, address low, length L,
+//           L - 3 data bytes written into the PROM image) --> Programmed
+//
+// A first byte of 00 jumps to EEPROM and an empty download runs whatever
+// RAM holds: the part is then Away and ignores the line. Other first bytes
+// are ignored (the real loader's answer to them is not known).
+//
+// The bootstrap loader talks at 1200 baud, the talker at 9600 (sciBaud()).
+// The PROM image starts erased (FF); programming only clears bits, as on
+// EPROM and EEPROM, and a mask records every address written.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/parts.h"
+
+namespace sim {
+
+enum class Phase { WaitingForStart, Downloading, Talker, Programmed, Away };
+const char* phaseName(Phase p);
+
+struct PromImage {
+    std::array<uint8_t, 0x10000> bytes;
+    std::array<bool, 0x10000> written;
+    PromImage() {
+        bytes.fill(0xFF);
+        written.fill(false);
+    }
+};
+
+struct TalkerRecord {
+    uint16_t address = 0;
+    uint8_t length = 0;  // the length byte as received (data bytes + 3)
+    std::vector<uint8_t> data;
+};
+
+// What the part does with one received character.
+struct Reaction {
+    bool echo = false;        // send the character back
+    bool programs = false;    // the talker writes it into the PROM before echoing
+    int byteInPhase = 0;      // 1-based position within the current download or talker session
+    Phase phase = Phase::WaitingForStart;  // the phase the character was taken in
+    int pass = 0;             // 1-based count of downloads (or talker sessions) so far
+};
+
+class Hc11 {
+public:
+    explicit Hc11(const PartModel& part) : part_(part) {}
+
+    Reaction receive(uint8_t c);
+    // The line has been idle for four character times since the last byte.
+    void lineIdle();
+    bool waitsForIdle() const { return phase_ == Phase::Downloading && part_.endsOnIdle; }
+
+    int sciBaud() const { return phase_ == Phase::Talker || phase_ == Phase::Programmed ? 9600 : 1200; }
+    Phase phase() const { return phase_; }
+    const PartModel& part() const { return part_; }
+
+    // What happened so far.
+    std::vector<std::vector<uint8_t>> downloads;  // completed downloads, in order
+    std::vector<uint8_t> current;                 // the download in progress
+    int jumpBacks = 0;
+    int declaredRecords = -1;                     // N as received by the talker
+    std::vector<TalkerRecord> records;
+    PromImage prom;
+    std::string note;                             // last notable event, for logs
+
+private:
+    void endDownload();
+    void talkerByte(uint8_t c, Reaction& r);
+
+    const PartModel& part_;
+    Phase phase_ = Phase::WaitingForStart;
+    int downloadPasses_ = 0;
+    int talkerPasses_ = 0;
+    int talkerBytes_ = 0;
+    // Talker state within a record.
+    int field_ = 0;      // 0 count, 1 addr hi, 2 addr lo, 3 length, 4 data
+    int dataLeft_ = 0;
+    uint16_t writeAt_ = 0;
+};
+
+}  // namespace sim

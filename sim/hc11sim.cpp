@@ -1,0 +1,176 @@
+// hc11sim: serves a simulated HC11 part in bootstrap mode on a pseudo-terminal
+// until interrupted. Prints the slave's path (and makes a symlink to it with
+// --link) so that a programmer can open it as its serial port.
+#include <signal.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/target.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hc11sim [options]\n"
+    "  --part NAME            A1, A2, E2, E9 (default) or D3\n"
+    "  --link PATH            make PATH a symlink to the pseudo-terminal\n"
+    "  --image FILE           on exit, write the programmed PROM bytes to FILE as S-records\n"
+    "  --echo                 plain echo target (no protocol), for benchmarks\n"
+    "  --pace                 each character takes ten bit times on the line\n"
+    "  --echo-delay-us N      delay every echo by N microseconds (slow target)\n"
+    "  --program-delay-us N   delay the echo of each talker data byte by N microseconds\n"
+    "  --stray-gap-us N       time between a stray byte and the echo after it\n"
+    "  --fault KIND:PHASE:BYTE[:PASS[:VALUE]]\n"
+    "                         KIND noecho|wrong|stray|two, PHASE download|talker,\n"
+    "                         BYTE 1-based in the phase, PASS 0 = every pass, VALUE hex\n"
+    "  --verbose              print every byte received and sent\n"
+    "  --stats                on exit, print the time from each echo to the next byte\n";
+
+bool parseFault(const std::string& text, sim::Fault& f) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if (parts.size() < 3 || parts.size() > 5) return false;
+    struct KindRow {
+        const char* name;
+        sim::Fault::Kind kind;
+    };
+    constexpr KindRow kinds[] = {{"noecho", sim::Fault::NoEchoFrom},
+                                 {"wrong", sim::Fault::WrongEchoAt},
+                                 {"stray", sim::Fault::StrayBefore},
+                                 {"two", sim::Fault::TwoAtOnce}};
+    bool found = false;
+    for (const KindRow& k : kinds)
+        if (parts[0] == k.name) f.kind = k.kind, found = true;
+    if (!found) return false;
+    if (parts[1] == "download") f.phase = sim::Phase::Downloading;
+    else if (parts[1] == "talker") f.phase = sim::Phase::Talker;
+    else return false;
+    f.byte = std::atoi(parts[2].c_str());
+    if (parts.size() > 3) f.pass = std::atoi(parts[3].c_str());
+    if (parts.size() > 4) f.value = int(std::strtol(parts[4].c_str(), nullptr, 16)) & 0xFF;
+    return f.byte >= 1;
+}
+
+// Writes the written cells of the image as S1 records of up to 16 bytes.
+bool writeImage(const sim::PromImage& img, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    for (int a = 0; a < 0x10000;) {
+        if (!img.written[a]) {
+            ++a;
+            continue;
+        }
+        int n = 0;
+        while (n < 16 && a + n < 0x10000 && img.written[a + n]) ++n;
+        unsigned sum = unsigned(n + 3) + unsigned(a >> 8) + unsigned(a & 0xFF);
+        std::fprintf(f, "S1%02X%04X", n + 3, a);
+        for (int i = 0; i < n; ++i) {
+            std::fprintf(f, "%02X", img.bytes[a + i]);
+            sum += img.bytes[a + i];
+        }
+        std::fprintf(f, "%02X\n", ~sum & 0xFF);
+        a += n;
+    }
+    std::fprintf(f, "S9030000FC\n");
+    return std::fclose(f) == 0;
+}
+
+void printStats(const sim::State& s) {
+    // From the moment an echo went out to the next byte the thread read.
+    std::vector<int64_t> gaps;
+    size_t ri = 0;
+    for (const sim::Sent& e : s.sent) {
+        while (ri < s.received.size() && s.received[ri].us <= e.us) ++ri;
+        if (ri < s.received.size()) gaps.push_back(s.received[ri].us - e.us);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("received %zu bytes, sent %zu replies\n", s.received.size(), s.sent.size());
+    if (gaps.empty()) return;
+    auto pct = [&](double p) { return gaps[std::min(gaps.size() - 1, size_t(p * double(gaps.size())))]; };
+    std::printf("echo to next byte (us): n=%zu min=%lld p50=%lld p90=%lld p99=%lld max=%lld\n", gaps.size(),
+                (long long)gaps.front(), (long long)pct(0.5), (long long)pct(0.9), (long long)pct(0.99),
+                (long long)gaps.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::Options o;
+    std::string image;
+    bool verbose = false, stats = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "hc11sim: %s needs a value\n%s", a.c_str(), kUsage);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--part") o.part = value();
+        else if (a == "--link") o.linkPath = value();
+        else if (a == "--image") image = value();
+        else if (a == "--echo") o.echoAll = true;
+        else if (a == "--pace") o.pace = true;
+        else if (a == "--echo-delay-us") o.echoDelayUs = std::atoi(value().c_str());
+        else if (a == "--program-delay-us") o.programDelayUs = std::atoi(value().c_str());
+        else if (a == "--stray-gap-us") o.strayGapUs = std::atoi(value().c_str());
+        else if (a == "--verbose") verbose = true;
+        else if (a == "--stats") stats = true;
+        else if (a == "--fault") {
+            sim::Fault f{sim::Fault::NoEchoFrom};
+            std::string text = value();
+            if (!parseFault(text, f)) {
+                std::fprintf(stderr, "hc11sim: bad fault \"%s\"\n%s", text.c_str(), kUsage);
+                return 2;
+            }
+            o.faults.push_back(f);
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+    if (verbose)
+        o.log = [](const std::string& line) {
+            std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
+        };
+
+    // Interrupts are taken by sigwait() below, in this thread only.
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    sigaddset(&sigs, SIGINT);
+    sigaddset(&sigs, SIGTERM);
+    sigaddset(&sigs, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+
+    sim::Target t(o);
+    std::string err;
+    if (!t.start(err)) {
+        std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
+        return 1;
+    }
+    std::printf("%s\n", t.slavePath().c_str());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&sigs, &sig);
+    t.stop();
+    sim::State s = t.snapshot();
+    if (!image.empty() && s.prom && !writeImage(*s.prom, image)) {
+        std::fprintf(stderr, "hc11sim: cannot write %s: %s\n", image.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (stats) printStats(s);
+    else std::fprintf(stderr, "hc11sim: %s, %zu bytes received\n", sim::phaseName(s.phase), s.received.size());
+    return 0;
+}

@@ -1,0 +1,152 @@
+// sim::Target: a simulated HC11 part in bootstrap mode on the master side of
+// a pseudo-terminal, running in a thread of its own.
+//
+// Use:
+//   sim::Options o;  o.part = "E9";          // A1, A2, E2 (256 bytes), E9, D3
+//   sim::Target t(o);
+//   std::string err;
+//   if (!t.start(err)) ...;                  // creates the pty, starts the thread
+//   open t.slavePath() (or o.linkPath, a symlink to it) as the serial port
+//   t.waitForPhase(sim::Phase::Talker, 2000);
+//   sim::State s = t.snapshot();             // everything that happened so far
+//   t.stop();                                // also done by the destructor
+//
+// What it models: the line speed of each received byte is the speed the far
+// side set on the port (read with tcgetattr on the master, which on Linux
+// reports the slave's settings) at the moment the byte is taken. The part's
+// SCI runs at 1200 baud in the bootstrap loader and 9600 in the talker; a
+// byte sent at another speed is garbled bit by bit (sim/uart.h), in both
+// directions, so a speed mismatch shows as wrong or missing characters.
+// The behaviour of the part itself is sim/hc11.h.
+//
+// Bytes written without waiting for their echo just before the far side
+// changes speed (the last fill byte before the port is opened at 9600) are
+// judged at the speed in effect when the thread takes them; the thread takes
+// bytes as soon as poll() wakes it, so that is normally the old speed.
+//
+// A part that ends its download on an idle line (E9, D3) starts the talker
+// only after four idle character times at 1200 baud (33 ms, counted from the
+// last byte's arrival); bytes that come sooner still belong to the download,
+// as on the real part.
+//
+// Faults (Options::faults) name a phase, a 1-based byte of that phase (the
+// first byte after the start byte in a download; the record count in the
+// talker) and which pass of the phase (1 = first download or talker session,
+// 0 = every pass):
+//   NoEchoFrom     that byte and every later one get no echo (the part still
+//                  takes them);
+//   WrongEchoAt    that byte is echoed as `value` (default: its complement);
+//   StrayBefore    a stray byte (`value`, default E0, C0 if that is the echo)
+//                  goes out strayGapUs before that byte's echo;
+//   TwoAtOnce      the echo and a stray byte go out in one write.
+// Options::echoDelayUs delays every echo (a slow target); programDelayUs
+// delays the echo of each talker data byte (programming time); pace makes
+// each received byte and each echo take ten bit times at the line speed.
+//
+// Timestamps are CLOCK_MONOTONIC microseconds. The thread never spins: it
+// sleeps in poll() until a byte, a scheduled echo or the idle time-out.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/hc11.h"
+
+namespace sim {
+
+struct Fault {
+    enum Kind { NoEchoFrom, WrongEchoAt, StrayBefore, TwoAtOnce };
+    Kind kind;
+    Phase phase = Phase::Downloading;  // Downloading or Talker
+    int byte = 1;                      // 1-based within the phase
+    int pass = 0;                      // 0 = every pass
+    int value = -1;                    // the wrong echo or stray byte; -1 = default
+};
+
+struct Options {
+    std::string part = "E9";
+    std::string linkPath;       // when set, a symlink to the slave is made here
+    bool echoAll = false;       // a plain echo: every byte back at once, no protocol
+    bool pace = false;          // ten bit times per character on the line
+    int echoDelayUs = 0;        // added before every echo
+    int programDelayUs = 0;     // added before the echo of each talker data byte
+    int strayGapUs = -1;        // stray byte to echo; -1 = one character time
+    std::vector<Fault> faults;
+    std::function<void(const std::string&)> log;  // one line per event (from the sim thread)
+};
+
+// A byte taken from the line.
+struct Received {
+    int64_t us = 0;            // when the thread read it
+    uint8_t byte = 0;          // as the far side wrote it
+    int baud = 0;              // port speed when taken
+    Phase phase{};             // phase of the part when it arrived
+    bool garbled = false;      // sent at a speed other than the part's SCI speed
+    std::vector<uint8_t> seen; // what the part's SCI made of it
+};
+
+// Bytes put on the line towards the far side.
+struct Sent {
+    enum Kind { Echo, WrongEcho, Stray, EchoAndStray };
+    int64_t us = 0;            // when written to the pty
+    Kind kind = Echo;
+    std::vector<uint8_t> bytes;  // as the part sent them
+    std::vector<uint8_t> wire;   // as the far side's port receives them (speed mismatch garbles)
+    int baud = 0;              // the far side's speed at that moment
+};
+
+struct State {
+    Phase phase = Phase::WaitingForStart;
+    std::vector<Received> received;
+    std::vector<Sent> sent;
+    std::vector<std::vector<uint8_t>> downloads;  // completed bootstrap downloads
+    std::vector<uint8_t> currentDownload;
+    int jumpBacks = 0;
+    int declaredRecords = -1;
+    std::vector<TalkerRecord> records;
+    std::shared_ptr<const PromImage> prom;       // copy at snapshot time
+    int droppedBytes = 0;                         // echoes the pty had no room for
+
+    // The bytes written by the far side, in order (ignores speed).
+    std::vector<uint8_t> receivedBytes() const;
+    // The speeds the bytes came at, with consecutive repeats folded.
+    std::vector<int> speedsSeen() const;
+};
+
+class Target {
+public:
+    explicit Target(Options o);
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool start(std::string& error);
+    void stop();
+    const std::string& slavePath() const { return slavePath_; }
+    const Options& options() const { return opt_; }
+
+    State snapshot() const;
+    // Sleeps until pred(state) holds (re-checked after every event) or the time runs out.
+    bool waitUntil(const std::function<bool(const State&)>& pred, int timeoutMs) const;
+    bool waitForPhase(Phase p, int timeoutMs) const;
+
+private:
+    struct Loop;
+    void run();
+
+    Options opt_;
+    std::string slavePath_;
+    int master_ = -1, slave_ = -1, wake_[2] = {-1, -1};
+    std::thread thread_;
+    mutable std::mutex mu_;
+    mutable std::condition_variable changed_;
+    std::unique_ptr<Hc11> part_;  // guarded by mu_
+    State state_;                 // guarded by mu_ (prom/downloads filled at snapshot)
+};
+
+}  // namespace sim
