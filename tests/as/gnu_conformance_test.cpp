@@ -369,16 +369,25 @@ struct GnuResult {
     std::map<std::string, int> labels;  // label -> offset
 };
 
-GnuResult assemble_gnu(const fs::path& dir, const std::string& source) {
+// Assembles `source` with GNU's assembler. The object is relocatable, so
+// with `link` set it is linked by GNU's linker, whose default memory map
+// places the code at 8000 and resolves the references to labels.
+GnuResult assemble_gnu(const fs::path& dir, const std::string& source, bool link = false) {
     GnuResult g;
     write_file(dir / "gnu.s", source);
     const std::string d = quote(dir.string());
     const Run as = run("cd " + d + " && m68hc11-as -o gnu.o gnu.s");
     g.messages = as.output;
     if (as.status != 0) return g;
-    const Run copy = run("cd " + d + " && m68hc11-objcopy -O binary -j .text gnu.o gnu.bin");
+    std::string object = "gnu.o";
+    if (link) {
+        const Run ld = run("cd " + d + " && m68hc11-ld -e 0 -o gnu.elf gnu.o");
+        EXPECT_EQ(0, ld.status) << ld.output;
+        object = "gnu.elf";
+    }
+    const Run copy = run("cd " + d + " && m68hc11-objcopy -O binary -j .text " + object + " gnu.bin");
     EXPECT_EQ(0, copy.status) << copy.output;
-    const Run nm = run("cd " + d + " && m68hc11-nm gnu.o");
+    const Run nm = run("cd " + d + " && m68hc11-nm " + object);
     EXPECT_EQ(0, nm.status) << nm.output;
     std::istringstream in(nm.output);
     std::string value, type, name;
@@ -440,6 +449,59 @@ TEST_F(GnuConformance, EveryMnemonicInEveryModeGivesGnusBytes) {
     // Nothing outside the case blocks.
     for (const auto& [address, byte] : o.image)
         EXPECT_LT((address - kOurBase) % kBlock, 5) << "stray byte at " << address;
+}
+
+// A small program in both syntaxes: labels, branches both ways, a forward
+// equ (extended in both passes), data pseudo-operations and comments.
+constexpr std::pair<const char*, const char*> kProgram[] = {
+    {"* copy a message to the port", "* copy a message to the port"},
+    {"port    equ     $1004", "port = 0x1004"},
+    {"ram     equ     $40", "ram = 0x40"},
+    {"start   ldx     #msg", "start:\tldx\t#msg"},
+    {"        ldy     #buffer", "\tldy\t#buffer"},
+    {"loop    ldaa    0,x             ; next character", "loop:\tldaa\t0,x\t; next character"},
+    {"        beq     done", "\tbeq\tdone"},
+    {"        staa    port", "\tstaa\tport"},
+    {"        staa    ram", "\tstaa\t*ram"},
+    {"        staa    0,y", "\tstaa\t0,y"},
+    {"        inx", "\tinx"},
+    {"        iny", "\tiny"},
+    {"        brclr   ram #$80 loop", "\tbrclr\t*ram #0x80 loop"},
+    {"        bset    0,y #$01", "\tbset\t0,y #0x01"},
+    {"        bra     loop", "\tbra\tloop"},
+    {"done    ldd     limit           ; defined below", "done:\tldd\tlimit\t; defined below"},
+    {"        addd    #msg+2", "\taddd\t#msg+2"},
+    {"        std     ram+2", "\tstd\t*ram+2"},
+    {"        bsr     sub", "\tbsr\tsub"},
+    {"        swi", "\tswi"},
+    {"sub     rts", "sub:\trts"},
+    {"msg     fcc     /HELLO, WORLD/", "msg:\t.ascii\t\"HELLO, WORLD\""},
+    {"        fcb     0,$0D,255,-1", "\t.byte\t0,0x0D,255,-1"},
+    {"        fdb     $1234,done,msg+1", "\t.word\t0x1234,done,msg+1"},
+    {"        zmb     3", "\t.skip\t3"},
+    {"buffer  fill    $AA,2", "buffer:\t.fill\t2,1,0xAA"},
+    {"limit   equ     $0123", "limit = 0x0123"},
+};
+
+TEST_F(GnuConformance, ProgramWithLabelsAndDataGivesGnusBytes) {
+    std::string ours = " org $8000\n", gnu;
+    for (const auto& [o, g] : kProgram) {
+        ours += std::string(o) + "\n";
+        gnu += std::string(g) + "\n";
+    }
+    const GnuResult g = assemble_gnu(dir_.path(), gnu, true);
+    ASSERT_FALSE(g.refused) << g.messages;
+    const OurResult o = assemble_ours(dir_.path(), ours);
+    EXPECT_EQ(0, o.run.status) << o.run.output;
+    std::vector<int> mine, theirs;
+    int next = 0x8000;
+    for (const auto& [address, byte] : o.image) {
+        EXPECT_EQ(next, address) << "a gap in our object";
+        next = address + 1;
+        mine.push_back(byte);
+    }
+    for (char c : g.text) theirs.push_back(static_cast<unsigned char>(c));
+    EXPECT_EQ(bytes_text(theirs), bytes_text(mine));
 }
 
 // Where our assembler deliberately does something else than GNU's. Each
