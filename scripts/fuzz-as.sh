@@ -28,16 +28,19 @@ mkdir -p "$work/corpus" "$work/artifacts"
 n=0
 while IFS= read -r -d '' src; do
   n=$((n + 1))
-  { printf '\x0f'; head -c 65536 "$src"; } >"$work/corpus/seed$n"
+  { printf '\x0f'; head -c 4096 "$src"; } >"$work/corpus/seed$n"
 done < <(find examples tests/as -name '*.asm' -type f -print0 2>/dev/null)
 echo "fuzz-as: $n seed sources, ${seconds}s"
 
-# The target works in a directory of its own; every path given is absolute.
+# Paths are absolute, so that the run does not depend on the current directory.
+# A legal 4 KB source can take a few seconds (hundreds of "zmb $FFFF" lines
+# emit millions of bytes per pass), more on a loaded machine, so a hang is
+# an input that runs for more than a minute.
 status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$PWD/$build/tests/as/fuzz/as_fuzz" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -max_len=8192 -dict="$PWD/tests/as/fuzz/as.dict" \
+  "$PWD/$build/tests/as/fuzz/as_fuzz" -max_total_time="$seconds" -timeout=60 \
+    -rss_limit_mb=2048 -max_len=4096 -dict="$PWD/tests/as/fuzz/as.dict" \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" \
     </dev/null >"$work/log" 2>&1 || status=$?
 
@@ -47,6 +50,7 @@ if [ "$status" -ne 0 ] || ls "$work/artifacts/"* >/dev/null 2>&1; then
   cp "$work/artifacts/"* "$build/artifacts/" 2>/dev/null || true
   cp "$work/log" "$build/artifacts/fuzz.log"
   echo "fuzz-as: FAILED (status $status); inputs and log kept in $build/artifacts/" >&2
+  echo "fuzz-as: reproduce with $build/tests/as/fuzz/as_fuzz $build/artifacts/<input>" >&2
   exit 1
 fi
 echo "fuzz-as: no crash, hang or sanitizer report in ${seconds}s"

@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes as source text through the whole assembler.
 //
-// Each input is written to a real source file in a private working
-// directory and assembled in-process with as::run, exactly as the program
+// Each input is written to a real source file in a private directory
+// (named by absolute path, so reproducer paths given on the command line
+// still work) and assembled in-process with as::run, exactly as the program
 // does it (both passes, forward references, object file, listing and
 // reports). The first byte chooses the option words so that the listing,
 // cycle column, symbol table and cross-reference paths are fuzzed too; the
@@ -28,23 +29,27 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-constexpr const char* kSource = "fuzz.asm";
+// No "." in the directory name: the object name is cut at the first ".".
 char work_dir[] = "/tmp/asfuzzXXXXXX";
+std::string source_path;
+std::string object_path;
 
 void remove_work_dir() {
-    unlink(kSource);
-    unlink("fuzz.s19");
+    unlink(source_path.c_str());
+    unlink(object_path.c_str());
     rmdir(work_dir);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!mkdtemp(work_dir) || chdir(work_dir) != 0) {
+    if (!mkdtemp(work_dir)) {
         std::perror("as_fuzz: working directory");
         std::abort();
     }
-    if (symlink("/dev/null", "fuzz.s19") != 0) {
+    source_path = std::string(work_dir) + "/fuzz.asm";
+    object_path = std::string(work_dir) + "/fuzz.s19";
+    if (symlink("/dev/null", object_path.c_str()) != 0) {
         std::perror("as_fuzz: object file link");
         std::abort();
     }
@@ -61,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++data;
         --size;
     }
-    FILE* f = std::fopen(kSource, "wb");
+    FILE* f = std::fopen(source_path.c_str(), "wb");
     if (!f) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     if (std::fclose(f) != 0) std::abort();
 
-    std::vector<std::string> args{kSource};
+    std::vector<std::string> args{source_path};
     static constexpr const char* kWords[] = {"l", "c", "s", "cre"};
     for (unsigned bit = 0; bit < 4; ++bit) {
         if (options & (1u << bit))
