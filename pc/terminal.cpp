@@ -163,7 +163,11 @@ bool Terminal::start() {
     struct sigaction sa {};
     sa.sa_handler = restoreOnSignal;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_previous[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+        sigaction(kSignals[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &sa, nullptr);
+    }
 
     view_ = View::None;
     forceRedraw_ = true;
