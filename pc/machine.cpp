@@ -91,12 +91,18 @@ uint16_t Machine::videoSegment() const { return profile().equipmentVideoBits == 
 // ---- ports --------------------------------------------------------------
 
 uint8_t Machine::in(uint16_t port) {
+    uint8_t v = 0xFF;
     for (auto& r : ports_)
-        if (port >= r.first && port <= r.last) return r.dev->read(port);
-    return 0xFF;
+        if (port >= r.first && port <= r.last) {
+            v = r.dev->read(port);
+            break;
+        }
+    if (portTrace_) portTrace_(port, false, v);
+    return v;
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
+    if (portTrace_) portTrace_(port, true, value);
     for (auto& r : ports_)
         if (port >= r.first && port <= r.last) {
             r.dev->write(port, value);
@@ -213,6 +219,7 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) {
     front_ = &front;
     modeCtlVideoOff_ = paletteOff_ = false;
     herculesConfig_ = 0;
+    portTrace_ = nullptr;
     dirty_ = true;
     emptyPolls_ = 0;
     lastBeepMicros_ = -1000000;

@@ -81,6 +81,10 @@ public:
     void out(uint16_t port, uint8_t value);
     void attach(uint16_t first, uint16_t last, Device* dev);  // not owned
     void detachAll();
+    // Tests watch the port bus here: called for every in (write = false, with
+    // the value read) and out. Cleared by reset.
+    using PortTrace = std::function<void(uint16_t port, bool write, uint8_t value)>;
+    void setPortTrace(PortTrace t) { portTrace_ = std::move(t); }
 
     // Interrupts through the vector table.
     void interrupt(uint8_t number, Regs& r);
@@ -157,6 +161,7 @@ private:
     };
     std::vector<uint8_t> mem_;
     std::vector<PortRange> ports_;
+    PortTrace portTrace_;
     std::vector<std::function<void(Regs&)>> handlers_;
     std::vector<std::unique_ptr<Device>> owned_;
     std::unique_ptr<Console> console_;
