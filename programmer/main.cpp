@@ -1,14 +1,57 @@
 // loadall / loadall1: the programmer on the user's terminal. The COM name is
 // fixed at build time (LOADALL_COM_NAME); the host device behind it is fixed
-// in the PC model.
+// in the PC model (LOADALL_COM1_DEVICE / LOADALL_COM2_DEVICE).
+//
+// The terminal shows a colour VGA, or a monochrome VGA when it has no
+// colours. When the program ends the terminal is given back and the lines of
+// the last screen down to the cursor are written to standard output, so what
+// the program said last (a failure report, "GOODBYE") stays in view, as it
+// did on the PC's own screen.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
+#include "pc/cp437.h"
+#include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/serial.h"
+#include "pc/terminal.h"
 #include "programmer/programmer.h"
 
+namespace {
+
+void printLastScreen(pc::Machine& m) {
+    int lastRow = pc::Headless::cursor(m).first;
+    if (pc::Headless::cursor(m).second == 1) --lastRow;  // the cursor stands on an empty new line
+    while (lastRow > 0 && pc::Headless::rowText(m, lastRow).find_first_not_of(' ') == std::string::npos) --lastRow;
+    for (int r = 1; r <= lastRow; ++r) {
+        std::string text = pc::Headless::rowText(m, r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::printf("%s\n", pc::cp437ToUtf8(text).c_str());
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 int main() {
-    std::fprintf(stderr, "%s: built without a terminal front end\n", LOADALL_COM_NAME);
-    return 1;
+    static pc::HostClock clock;
+    static pc::Terminal terminal;
+    if (!terminal.start()) {
+        std::fprintf(stderr, "loadall: needs a terminal of at least 80 x 25 on standard input and output\n");
+        return 2;
+    }
+    pc::Machine& m = pc::machine();
+    m.reset(terminal.hasColours() ? pc::Adapter::VgaColour : pc::Adapter::VgaMono, clock, terminal);
+
+    std::unique_ptr<pc::SerialLink> link = pc::makeHostSerialLink();
+    prog::Options options;
+    options.comName = LOADALL_COM_NAME;
+    options.link = link.get();
+    int status = prog::run(options);
+
+    terminal.stop();
+    printLastScreen(m);
+    return status;
 }

@@ -1,0 +1,92 @@
+// End-to-end support: the programmer's flow in-process, on the host's termios
+// link opened on the pseudo-terminal of a simulated part (sim::Target), with
+// the headless front end and the host clock. Files go in a scratch directory.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/serial_host.h"
+#include "sim/target.h"
+#include "support.h"
+
+namespace progtest {
+
+// An S1 record with its count and checksum worked out.
+inline std::string s1(uint16_t address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> b{uint8_t(data.size() + 3), uint8_t(address >> 8), uint8_t(address & 0xFF)};
+    b.insert(b.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    std::string s = "S1";
+    char hex[3];
+    for (uint8_t x : b) {
+        std::snprintf(hex, sizeof hex, "%02X", x);
+        s += hex;
+        sum += x;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
+    return s + hex;
+}
+
+inline std::vector<uint8_t> bytesFrom(int first, int count) {
+    std::vector<uint8_t> v;
+    for (int i = 0; i < count; ++i) v.push_back(uint8_t(first + i));
+    return v;
+}
+
+class SimTest : public ProgrammerTest {
+protected:
+    pc::HostClock hostClock;
+    std::unique_ptr<sim::Target> target;
+    std::unique_ptr<pc::SerialLink> hostLink;
+
+    void SetUp() override {
+        pc::machine().reset(pc::Adapter::VgaColour, hostClock, keys);
+        tk::resetVideoState();
+        inScratchDir();
+    }
+    void TearDown() override {
+        if (target) target->stop();
+        ProgrammerTest::TearDown();
+    }
+
+    // Starts the simulated part and the programmer (start-up done, the part
+    // chosen as a user would, by its hot key).
+    void start(sim::Options o, char partKey) {
+        std::string error;
+        target = std::make_unique<sim::Target>(std::move(o));
+        ASSERT_TRUE(target->start(error)) << error;
+        hostLink = pc::makeHostSerialLinkOn(target->slavePath());
+        prog::Options po;
+        po.link = hostLink.get();
+        prog::startUp(po);
+        keys.clear();
+        keys.text(std::string(1, partKey));
+        ASSERT_EQ(call(prog::PARTSELECT), -1);
+        keys.clear();
+    }
+    static sim::Options part(const char* name) {
+        sim::Options o;
+        o.part = name;
+        return o;
+    }
+    // The talker is running: what a user's typing gives the part anyway.
+    void waitForTalker() {
+        keys.then([this](pc::Machine&) { ASSERT_TRUE(target->waitForPhase(sim::Phase::Talker, 3000)); });
+    }
+    // Lets the part take every byte written so far.
+    sim::State settled(size_t bytes) {
+        target->waitUntil([&](const sim::State& s) { return s.received.size() >= bytes; }, 3000);
+        return target->snapshot();
+    }
+    std::vector<std::string> rows(int from, int to) {
+        std::vector<std::string> r;
+        for (int i = from; i <= to; ++i) r.push_back(row(i));
+        return r;
+    }
+};
+
+}  // namespace progtest
