@@ -58,7 +58,10 @@ std::string nameOf(const std::string& key) {
 
 std::string codesOf(const std::string& key) {
     std::string s;
-    for (char c : key) s += (s.empty() ? "" : " ") + std::to_string(uint8_t(c));
+    for (char c : key) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(uint8_t(c));
+    }
     return s;
 }
 

@@ -53,7 +53,9 @@ std::string repeat(const std::string& s, int n) {
 
 class ShowcaseInTmux : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(""); }
+    // Starts the showcase in a new tmux server; `before` runs first in the pane's shell.
+    void start(const std::string& before) {
         if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_EQ(access(kShowcase.c_str(), X_OK), 0) << "build the showcase first: " << kShowcase;
         static int serial = 0;
@@ -64,7 +66,7 @@ protected:
         std::ofstream(conf_) << "set -g status off\n";
         pidFile_ = dir_ + "/pid";
         // The pane's shell outlives an interrupt of its child (trap), as a login shell would.
-        std::string pane = "trap : INT; a=$(stty -g); sh -c " +
+        std::string pane = before + "ulimit -c 0; trap : INT; a=$(stty -g); sh -c " +
                            shellQuote("echo $$ > " + shellQuote(pidFile_) + "; exec env TERM=tmux-256color " +
                                       shellQuote(kShowcase)) +
                            "; r=$?; b=$(stty -g); [ \"$a\" = \"$b\" ] && echo MODES-SAME; echo DONE-$r; sleep 60";
@@ -75,6 +77,8 @@ protected:
     void TearDown() override {
         if (!socket_.empty()) run(tmux() + " kill-server");
         if (!dir_.empty()) run("rm -rf " + shellQuote(dir_));
+        socket_.clear();
+        dir_.clear();
     }
 
     std::string tmux() const { return "tmux -L " + shellQuote(socket_); }
@@ -241,8 +245,28 @@ TEST_F(ShowcaseInTmux, TerminateAndHangUpSignalsRestoreTheTerminal) {
         expectEndedWith(128 + sig);
         if (sig == SIGQUIT) break;
         TearDown();  // a fresh showcase for the next signal
-        SetUp();
+        start("");
     }
+}
+
+// With hang-ups ignored (as under nohup), losing the terminal must still end
+// the program rather than leave it polling a dead terminal.
+TEST_F(ShowcaseInTmux, LostTerminalEndsTheProgram) {
+    TearDown();
+    start("trap '' HUP; ");
+    int pid = showcasePid();
+    ASSERT_GT(pid, 0);
+    run(tmux() + " kill-server");
+    auto running = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string all;
+        if (!std::getline(stat, all)) return false;
+        size_t close = all.rfind(')');
+        return close != std::string::npos && close + 2 < all.size() && all[close + 2] != 'Z';
+    };
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(running()) << "the showcase still runs without its terminal";
 }
 
 }  // namespace
