@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Compares our assembler with GNU's m68hc11 assembler on generated sources
-# of 100,000 and 1,000,000 lines, in one run: whole-process wall time and
-# peak resident memory (/usr/bin/time), best of a few runs each.
+# of 100,000 and 1,000,000 lines, in one run: whole-process wall time, CPU
+# time (user + system) and peak resident memory, best of a few runs each.
+# bench/as/measure.cpp takes them from wait4() like /usr/bin/time does, but
+# with microsecond resolution. On a shared, loaded machine the wall times
+# wander; the CPU times are steadier, and both are shown.
 #
 #   bench/as/compare.sh [runs]        (default 3 runs per measurement)
 #
@@ -15,7 +18,7 @@ runs=${1:-3}
 root=$PWD
 build=$root/build/bench-as
 
-for tool in m68hc11-as m68hc11-objcopy /usr/bin/time; do
+for tool in m68hc11-as m68hc11-objcopy c++; do
   command -v "$tool" >/dev/null || { echo "compare: $tool is missing" >&2; exit 1; }
 done
 
@@ -24,31 +27,32 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_SANITIZE
 cmake --build "$build" -j"$(nproc)" --target as >/dev/null
 ours=$build/as/as
 c++ -O2 -std=c++20 -o "$build/gen_source" bench/as/gen_source.cpp
+c++ -O2 -std=c++20 -o "$build/measure" bench/as/measure.cpp
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/as-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-declare -A T M
+declare -A T C M
 # best_of <key> <command...>: runs the command $runs times with its standard
-# output in out.txt; keeps the wall time and peak KB of the fastest run in
-# T[key] and M[key].
+# output in out.txt; keeps the least wall time, the least CPU time and the
+# largest peak KB in T[key], C[key] and M[key].
 best_of() {
-  local key=$1 t m
+  local key=$1 t m c
   shift
-  T[$key]=""
+  T[$key]=""; C[$key]=""; M[$key]=0
   for _ in $(seq "$runs"); do
-    if ! /usr/bin/time -f "%e %M" -o time.txt "$@" >out.txt 2>err.txt; then
+    if ! "$build/measure" time.txt "$@" >out.txt 2>err.txt; then
       echo "compare: failed: $*" >&2; head -20 out.txt err.txt >&2; exit 1
     fi
-    read -r t m <time.txt
-    if [ -z "${T[$key]}" ] || awk -v a="$t" -v b="${T[$key]}" 'BEGIN{exit !(a<b)}'; then
-      T[$key]=$t; M[$key]=$m
-    fi
+    read -r t c m <time.txt
+    if [ -z "${T[$key]}" ] || awk -v a="$t" -v b="${T[$key]}" 'BEGIN{exit !(a<b)}'; then T[$key]=$t; fi
+    if [ -z "${C[$key]}" ] || awk -v a="$c" -v b="${C[$key]}" 'BEGIN{exit !(a<b)}'; then C[$key]=$c; fi
+    if [ "$m" -gt "${M[$key]}" ]; then M[$key]=$m; fi
   done
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b <= 0) b = 0.005; printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b <= 0) b = 0.0001; printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v lim="$2" -v op="$3" 'BEGIN{ ok = (op == "ge") ? v >= lim : v <= lim; print ok ? "met" : "MISSED" }'; }
 
 for lines in 100000 1000000; do
@@ -75,27 +79,36 @@ for lines in 100000 1000000; do
 done
 
 echo
-printf '%-34s %12s %12s\n' "" "100k lines" "1M lines"
+printf '%-30s %24s %24s\n' "" "100k lines" "1M lines"
+printf '%-30s %8s %8s %6s %8s %8s %6s\n' "" wall cpu peak wall cpu peak
 for k in ours list gnu copy; do
   case $k in
     ours) name="ours, no listing" ;;
     list) name="ours, listing to a file" ;;
     gnu)  name="GNU m68hc11-as" ;;
-    copy) name="GNU m68hc11-objcopy -O srec" ;;
+    copy) name="GNU objcopy -O srec" ;;
   esac
-  printf '%-34s %7ss %4sM %7ss %4sM\n' "$name" "${T[${k}100000]}" "$(( ${M[${k}100000]} / 1024 ))" \
-    "${T[${k}1000000]}" "$(( ${M[${k}1000000]} / 1024 ))"
+  printf '%-30s %7.3fs %7.3fs %5sM %7.3fs %7.3fs %5sM\n' "$name" \
+    "${T[${k}100000]}" "${C[${k}100000]}" "$(( ${M[${k}100000]} / 1024 ))" \
+    "${T[${k}1000000]}" "${C[${k}1000000]}" "$(( ${M[${k}1000000]} / 1024 ))"
 done
 
-speed=$(ratio "${T[gnu1000000]}" "${T[ours1000000]}")
-speed_all=$(ratio "$(awk -v a="${T[gnu1000000]}" -v b="${T[copy1000000]}" 'BEGIN{print a+b}')" "${T[ours1000000]}")
+sum() { awk -v a="$1" -v b="$2" 'BEGIN{print a + b}'; }
 memory=$(ratio "${M[ours1000000]}" "${M[gnu1000000]}")
-growth=$(ratio "${T[ours1000000]}" "${T[ours100000]}")
-listing=$(ratio "${T[list1000000]}" "${T[ours1000000]}")
 echo
-echo "GNU as time / ours at 1M lines:            ${speed}x   (goal >= 5x: $(verdict "$speed" 5 ge))"
-echo "GNU as + objcopy time / ours at 1M lines:  ${speed_all}x"
-echo "our peak memory / GNU's at 1M lines:       ${memory}    (goal <= 1: $(verdict "$memory" 1 le))"
-echo "our time growth 100k -> 1M lines:          ${growth}x   (goal <= 11x: $(verdict "$growth" 11 le))"
-echo "listing run / run without listing at 1M:   ${listing}x   (goal <= 2x: $(verdict "$listing" 2 le))"
-echo "(times below 0.01 s are at the resolution of /usr/bin/time; ratios use 0.005 s then)"
+printf '%-46s %8s %8s   %s\n' "" wall cpu goal
+line() {  # line <text> <wall ratio> <cpu ratio> <limit> ge|le
+  printf '%-46s %7sx %7sx   %s %s: wall %s, cpu %s\n' "$1" "$2" "$3" "$([ "$5" = ge ] && echo ">=" || echo "<=")" "$4" \
+    "$(verdict "$2" "$4" "$5")" "$(verdict "$3" "$4" "$5")"
+}
+line "GNU as / ours, 1M lines" "$(ratio "${T[gnu1000000]}" "${T[ours1000000]}")" \
+  "$(ratio "${C[gnu1000000]}" "${C[ours1000000]}")" 5 ge
+line "GNU as + objcopy / ours, 1M lines" \
+  "$(ratio "$(sum "${T[gnu1000000]}" "${T[copy1000000]}")" "${T[ours1000000]}")" \
+  "$(ratio "$(sum "${C[gnu1000000]}" "${C[copy1000000]}")" "${C[ours1000000]}")" 5 ge
+line "ours 1M / ours 100k lines" "$(ratio "${T[ours1000000]}" "${T[ours100000]}")" \
+  "$(ratio "${C[ours1000000]}" "${C[ours100000]}")" 11 le
+line "ours with listing / without, 1M lines" "$(ratio "${T[list1000000]}" "${T[ours1000000]}")" \
+  "$(ratio "${C[list1000000]}" "${C[ours1000000]}")" 2 le
+echo "our peak memory / GNU's, 1M lines: ${memory} (goal <= 1: $(verdict "$memory" 1 le))"
+echo "(best of $runs runs each; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
