@@ -69,8 +69,10 @@ void Console::print(std::string_view text) {
 }
 
 void Console::printNumber(int32_t n) {
-    std::string s = n < 0 ? std::to_string(n) : " " + std::to_string(n);
-    print(s + " ");
+    std::string s(n < 0 ? "" : " ");
+    s += std::to_string(n);
+    s += ' ';
+    print(s);
 }
 
 void Console::nextZone() {
