@@ -7,6 +7,8 @@
 // records written so far and has no end record.
 #include "as/driver.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "as/phases.h"
@@ -32,6 +34,18 @@ void apply_option_word(AsmState& s, std::string word) {
     for (char& c : word) c = fold(c);
     for (const OptionWord& w : kOptionWords)
         if (w.word == word) s.*w.flag = w.set;
+}
+
+// True when `object` names an existing file that is also one of the sources
+// (as in "as prog.s19"): creating the object would empty the source first.
+bool object_is_a_source(const std::string& object, const std::vector<std::string>& sources) {
+    struct stat o{};
+    if (::stat(object.c_str(), &o) != 0) return false;
+    for (const std::string& name : sources) {
+        struct stat src{};
+        if (::stat(name.c_str(), &src) == 0 && src.st_dev == o.st_dev && src.st_ino == o.st_ino) return true;
+    }
+    return false;
 }
 
 std::string object_name_for(const std::string& first) {
@@ -73,7 +87,8 @@ void run_pass(AsmState& s) {
 
 int assemble(AsmState& s, const std::vector<std::string>& args) {
     s.object_name = object_name_for(args[0]);
-    if (!s.object_file.create(s.object_name)) fatal_error("Can't create object file");
+    if (object_is_a_source(s.object_name, args) || !s.object_file.create(s.object_name))
+        fatal_error("Can't create object file");
     s.forward_refs.clear();
 
     size_t first_option = 0;

@@ -85,12 +85,23 @@ static_assert(kPseudos.size() == 17, "the pseudo-operation table has 17 rows");
 static_assert(strictly_sorted(kInstructions), "instruction rows must be sorted and unique");
 static_assert(strictly_sorted(kPseudos), "pseudo-operation rows must be sorted and unique");
 
+// Unsigned byte order, a prefix first; inline because names are a few bytes.
+constexpr int compare_names(std::string_view a, std::string_view b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 const E* search(std::span<const E> table, std::string_view name) {
     int low = 0;
     int high = static_cast<int>(table.size()) - 1;
     while (low <= high) {
         int mid = low + (high - low) / 2;
-        int c = name.compare(table[static_cast<size_t>(mid)].name);
+        int c = compare_names(name, table[static_cast<size_t>(mid)].name);
         if (c < 0) high = mid - 1;
         else if (c > 0) low = mid + 1;
         else return &table[static_cast<size_t>(mid)];

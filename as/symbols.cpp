@@ -9,13 +9,15 @@ void SymbolTable::clear() {
     symbols_.clear();
     refs_.clear();
     names_.clear();
-    slots_.assign(1024, 0);
+    slots_.assign(1024, Slot{0, 0});
 }
 
 uint32_t SymbolTable::hash(std::string_view name) {
-    uint32_t h = 2166136261u;                       // FNV-1a
-    for (unsigned char c : name) { h ^= c; h *= 16777619u; }
-    return h ^ (h >> 15);
+    uint64_t h = 1469598103934665603ull;            // FNV-1a, then a final mix
+    for (unsigned char c : name) { h ^= c; h *= 1099511628211ull; }
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 std::string_view SymbolTable::name(int index) const {
@@ -25,24 +27,27 @@ std::string_view SymbolTable::name(int index) const {
 
 int SymbolTable::find(std::string_view name) const {
     if (slots_.empty()) return -1;
+    uint32_t h = hash(name);
     size_t mask = slots_.size() - 1;
-    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-        uint32_t slot = slots_[i];
-        if (slot == 0) return -1;
-        int index = static_cast<int>(slot - 1);
-        if (this->name(index) == name) return index;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.index_plus_one == 0) return -1;
+        if (slot.hash == h) {
+            int index = static_cast<int>(slot.index_plus_one - 1);
+            if (this->name(index) == name) return index;
+        }
     }
 }
 
 void SymbolTable::grow() {
-    std::vector<uint32_t> old;
+    std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, 0});
     size_t mask = slots_.size() - 1;
-    for (uint32_t slot : old) {
-        if (slot == 0) continue;
-        size_t i = hash(name(static_cast<int>(slot - 1))) & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
+    for (const Slot& slot : old) {
+        if (slot.index_plus_one == 0) continue;
+        size_t i = slot.hash & mask;
+        while (slots_[i].index_plus_one != 0) i = (i + 1) & mask;
         slots_[i] = slot;
     }
 }
@@ -54,10 +59,11 @@ int SymbolTable::insert(std::string_view name, uint16_t value, int32_t line) {
     names_.append(name);
     symbols_.push_back(s);
     add_reference(index, line);
+    uint32_t h = hash(name);
     size_t mask = slots_.size() - 1;
-    size_t i = hash(name) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(index + 1);
+    size_t i = h & mask;
+    while (slots_[i].index_plus_one != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{h, static_cast<uint32_t>(index + 1)};
     return index;
 }
 

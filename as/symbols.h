@@ -55,7 +55,11 @@ private:
     std::vector<Symbol> symbols_;
     std::vector<LineRef> refs_;
     std::string names_;
-    std::vector<uint32_t> slots_;   // symbol index + 1, 0 for an empty slot
+    struct Slot {
+        uint32_t hash;
+        uint32_t index_plus_one;     // 0 for an empty slot
+    };
+    std::vector<Slot> slots_;
 };
 
 struct FwdRef {

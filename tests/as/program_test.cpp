@@ -252,6 +252,19 @@ TEST(ObjectFile, UncreatableObjectIsFatal) {
     EXPECT_EQ(run.out, "Can't create object file\n");
 }
 
+TEST(ObjectFile, SourceThatWouldBeItsOwnObjectIsNotEmptied) {
+    TempDir dir;
+    dir.write("prog.s19", " nop\n");
+    dir.write("other.asm", " nop\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"prog.s19"}, std::vector<std::string>{"prog.asm", "other.asm", "prog.s19"}}) {
+        astest::Run run = astest::run_in(dir.path(), args);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "Can't create object file\n");
+        EXPECT_EQ(dir.read("prog.s19"), " nop\n");
+    }
+}
+
 TEST(ObjectFile, WriteFailureIsFatalNeverSuccess) {
     TempDir dir;
     dir.write("p.asm", " nop\n");
