@@ -35,3 +35,7 @@ back    fdb ahead+1      = 01 43 @013c
         fdb ahead        = 01 42
 ahead   fdb .dot_name$1  = 12 34
 .dot_name$1 equ $1234
+* Names are kept whole: these differ only after their 15th character.
+a_very_long_label_one equ 1
+a_very_long_label_two equ 2
+        fcb a_very_long_label_one,a_very_long_label_two = 01 02
