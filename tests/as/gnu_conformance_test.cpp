@@ -27,6 +27,7 @@
 #include "as_process.h"
 #include "srec_check.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,7 @@ struct Case {
     int value = 0;
     int mask = 0;
     int delta = 0;
+    bool upper = false;  // mnemonic and index register written in capitals
 };
 
 std::string hex(int v, bool gnu) {
@@ -179,13 +181,24 @@ std::string operand(const Case& c, bool gnu, const std::string& target) {
     return "";
 }
 
+// Capitals in the mnemonic and the register letter, where the case asks for them.
+std::string cased(const Case& c, std::string text, size_t from) {
+    if (!c.upper) return text;
+    for (size_t i = from; i < text.size(); ++i) {
+        const bool register_letter = i > 0 && text[i - 1] == ',' && (text[i] == 'x' || text[i] == 'y');
+        if (i < text.find(' ', from) || register_letter)
+            text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    }
+    return text;
+}
+
 std::string our_line(const Case& c) {
-    return std::string(" ") + c.mnemonic->name + " " + operand(c, false, "");
+    return cased(c, std::string(" ") + c.mnemonic->name + " " + operand(c, false, ""), 1);
 }
 
 std::string gnu_line(const Case& c, const std::string& target) {
     const char* name = c.mnemonic->gnu_name ? c.mnemonic->gnu_name : c.mnemonic->name;
-    return std::string(name) + " " + operand(c, true, target);
+    return cased(c, std::string(name) + " " + operand(c, true, target), 0);
 }
 
 bool has_target(const Case& c) {
@@ -258,6 +271,8 @@ std::vector<Case> all_cases() {
         {stx, Mode::Direct, 0}, {stx, Mode::IndexY, 255},
     };
     cases.insert(cases.end(), std::begin(boundaries), std::end(boundaries));
+    // Operations and register letters are matched without regard to case.
+    for (size_t k = 0; k < cases.size(); k += 7) cases[k].upper = true;
     return cases;
 }
 
