@@ -20,15 +20,17 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build "$build" -j"$(nproc)" --target as_fuzz
 
 # Seed corpus: the kit's own sources. The fuzz target reads its first byte
-# as the option switches, so each seed gets 0F (listing, cycles, symbols,
-# cross-reference) in front.
+# as its switches, so each source is seeded twice: with 0F (listing, cycles,
+# symbols, cross-reference) and with 3F (the same, split into two files, and
+# a missing third file) in front.
 work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-as.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/artifacts"
 n=0
 while IFS= read -r -d '' src; do
   n=$((n + 1))
-  { printf '\x0f'; head -c 4096 "$src"; } >"$work/corpus/seed$n"
+  { printf '\x0f'; head -c 4095 "$src"; } >"$work/corpus/seed$n"
+  { printf '\x3f'; head -c 4095 "$src"; } >"$work/corpus/split$n"
 done < <(find examples tests/as -name '*.asm' -type f -print0 2>/dev/null)
 echo "fuzz-as: $n seed sources, ${seconds}s"
 
