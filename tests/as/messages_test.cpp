@@ -69,6 +69,8 @@ const MessageCase kCases[] = {
     {"ErrorCountAboveTheLimitIsClamped", {{"p.asm", repeat(" bad\n", 300)}}, {}, numbered("Unrecognized Mnemonic", 300), 254, false},
 };
 
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
 class Messages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(Messages, PrintExactlyAndEndWithTheCount) {
