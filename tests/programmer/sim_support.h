@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/console.h"
 #include "pc/serial_host.h"
 #include "sim/target.h"
 #include "support.h"
@@ -37,6 +38,31 @@ inline std::vector<uint8_t> bytesFrom(int first, int count) {
     return v;
 }
 
+// The host link, except that opening the port at 9600 baud first waits until
+// the part runs its talker: the time a user takes to type a file name.
+class TalkerGate final : public pc::SerialLink {
+public:
+    TalkerGate(std::unique_ptr<pc::SerialLink> inner, sim::Target& target)
+        : inner_(std::move(inner)), target_(target) {}
+    bool open(const std::string& spec, std::string& error) override {
+        if (spec.find(":9600,") != std::string::npos && !target_.waitForPhase(sim::Phase::Talker, 3000)) {
+            sim::State s = target_.snapshot();
+            ADD_FAILURE() << "the talker did not start: part " << sim::phaseName(s.phase) << " after "
+                          << s.received.size() << " bytes";
+        }
+        return inner_->open(spec, error);
+    }
+    bool isOpen() const override { return inner_->isOpen(); }
+    bool writeByte(uint8_t b) override { return inner_->writeByte(b); }
+    bool waitReadable(int timeoutMs) override { return inner_->waitReadable(timeoutMs); }
+    std::string readAll() override { return inner_->readAll(); }
+    void close() override { inner_->close(); }
+
+private:
+    std::unique_ptr<pc::SerialLink> inner_;
+    sim::Target& target_;
+};
+
 class SimTest : public ProgrammerTest {
 protected:
     pc::HostClock hostClock;
@@ -59,7 +85,7 @@ protected:
         std::string error;
         target = std::make_unique<sim::Target>(std::move(o));
         ASSERT_TRUE(target->start(error)) << error;
-        hostLink = pc::makeHostSerialLinkOn(target->slavePath());
+        hostLink = std::make_unique<TalkerGate>(pc::makeHostSerialLinkOn(target->slavePath()), *target);
         prog::Options po;
         po.link = hostLink.get();
         prog::startUp(po);
@@ -67,15 +93,12 @@ protected:
         keys.text(std::string(1, partKey));
         ASSERT_EQ(call(prog::PARTSELECT), -1);
         keys.clear();
+        pc::machine().console().cls();  // as the main menu leaves it
     }
     static sim::Options part(const char* name) {
         sim::Options o;
         o.part = name;
         return o;
-    }
-    // The talker is running: what a user's typing gives the part anyway.
-    void waitForTalker() {
-        keys.then([this](pc::Machine&) { ASSERT_TRUE(target->waitForPhase(sim::Phase::Talker, 3000)); });
     }
     // Lets the part take every byte written so far.
     sim::State settled(size_t bytes) {
