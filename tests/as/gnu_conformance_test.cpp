@@ -302,7 +302,8 @@ std::string quote(const std::string& s) {
 }
 
 bool have_gnu() {
-    return run("command -v m68hc11-as && command -v m68hc11-objcopy && command -v m68hc11-nm")
+    return run("command -v m68hc11-as && command -v m68hc11-objcopy && command -v m68hc11-nm && "
+               "command -v m68hc11-ld")
                .status == 0;
 }
 
