@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,8 +56,17 @@ struct Run {
 inline Run run_in(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::filesystem::path& program = as_program()) {
     Run result;
+    // Everything the child needs is prepared before fork: the child of a
+    // threaded test may only call async-signal-safe functions.
+    std::string prog = program.string();
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    argv.push_back(prog.data());
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string where = dir.string();
     int pipefd[2];
-    if (::pipe(pipefd) != 0) return result;
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) return result;   // no other child inherits it
     pid_t pid = ::fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_RDONLY);
@@ -64,15 +74,14 @@ inline Run run_in(const std::filesystem::path& dir, const std::vector<std::strin
         ::dup2(pipefd[1], 1);
         ::close(pipefd[0]);
         ::close(pipefd[1]);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        std::string prog = program.string();
-        argv.push_back(prog.data());
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        if (::chdir(where.c_str()) != 0) ::_exit(126);
         ::execv(prog.c_str(), argv.data());
         ::_exit(127);
+    }
+    if (pid < 0) {
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        return result;
     }
     ::close(pipefd[1]);
     char buf[65536];
