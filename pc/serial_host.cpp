@@ -7,6 +7,12 @@
 // driver. Low latency is asked for where the driver offers it (USB adapters
 // otherwise hold received bytes for their latency timer); a pseudo-terminal
 // refuses the request and the link goes on without it.
+//
+// close() first lets the last byte reach the line: it drains the driver and
+// then waits out what remains of that byte's character time. A real UART's
+// drain already covers this; on a pseudo-terminal it gives the far side the
+// time a line would, so a byte written just before the port is reopened at
+// another speed is still taken at the speed it was sent at.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -37,11 +43,13 @@ constexpr SpeedRow kSpeedCodes[] = {
 // flow control a real port always drains, so this only ends a dead device.
 constexpr int kWriteRoomTimeoutMs = 2000;
 
-int64_t nowMs() {
+int64_t nowUs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+int64_t nowMs() { return nowUs() / 1000; }
 
 class HostSerialLink final : public SerialLink {
 public:
@@ -88,6 +96,8 @@ public:
         askLowLatency(fd);
         tcflush(fd, TCIFLUSH);
         fd_ = fd;
+        charUs_ = int64_t(1 + s.dataBits + (s.parity != 'N') + s.stopBits) * 1000000 / s.baud;
+        lastWriteUs_ = -1;
         return true;
     }
 
@@ -98,7 +108,10 @@ public:
         int64_t deadline = nowMs() + kWriteRoomTimeoutMs;
         for (;;) {
             ssize_t n = ::write(fd_, &b, 1);
-            if (n == 1) return true;
+            if (n == 1) {
+                lastWriteUs_ = nowUs();
+                return true;
+            }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno != EAGAIN) return false;
             int left = int(deadline - nowMs());
@@ -144,7 +157,18 @@ public:
     }
 
     void close() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return;
+        if (lastWriteUs_ >= 0) {
+            while (tcdrain(fd_) != 0 && errno == EINTR) {
+            }
+            int64_t left = lastWriteUs_ + charUs_ - nowUs();
+            if (left > 0) {
+                timespec ts{time_t(left / 1000000), long(left % 1000000) * 1000};
+                while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+                }
+            }
+        }
+        ::close(fd_);
         fd_ = -1;
     }
 
@@ -159,6 +183,8 @@ private:
 
     std::string override_;
     int fd_ = -1;
+    int64_t charUs_ = 0;        // one character on the line at the open speed
+    int64_t lastWriteUs_ = -1;  // when the last byte went to the driver
 };
 
 }  // namespace

@@ -262,10 +262,16 @@ void Target::run() {
         std::vector<UartChar> chars = receiveAcrossSpeeds(a.byte, a.baud, sci);
         rec.garbled = a.baud != sci;
         for (const UartChar& c : chars) rec.seen.push_back(c.value);
-        std::string line = "rx " + hex2(a.byte) + " at " + std::to_string(a.baud) + " (" + phaseName(rec.phase) + ")";
+        std::string line = "rx ";
+        line += hex2(a.byte);
+        line += " at " + std::to_string(a.baud);
+        line += std::string(" (") + phaseName(rec.phase) + ")";
         if (rec.garbled) {
             line += " garbled at " + std::to_string(sci) + " baud:";
-            for (uint8_t v : rec.seen) line += " " + hex2(v);
+            for (uint8_t v : rec.seen) {
+                line += ' ';
+                line += hex2(v);
+            }
         }
         state_.received.push_back(std::move(rec));
         log(line);
@@ -276,7 +282,9 @@ void Target::run() {
             reply(a, c.value, r, sciBefore);
             if (part.phase() != before) log(std::string("phase: ") + phaseName(part.phase()) + " (" + part.note + ")");
         }
-        L.idleDeadline = part.waitsForIdle() ? a.at + 4 * charUs(1200) : -1;
+        // The loader times the idle line while it waits for the next
+        // character, which it does once it has handed over the echo.
+        L.idleDeadline = part.waitsForIdle() ? a.at + opt_.echoDelayUs + 4 * charUs(1200) : -1;
         sync();
         changed_.notify_all();
     };
@@ -302,13 +310,18 @@ void Target::run() {
             for (const UartChar& c : receiveAcrossSpeeds(b, p.sciBaud, s.baud))
                 s.wire.push_back(c.framingError ? 0 : c.value);
         }
+        // Written under the lock: whatever the far side has read is already
+        // in the state a snapshot() then returns.
+        std::lock_guard<std::mutex> lock(mu_);
         ssize_t n = s.wire.empty() ? 0 : ::write(master_, s.wire.data(), s.wire.size());
         s.us = nowUs();
-        std::lock_guard<std::mutex> lock(mu_);
         if (n < ssize_t(s.wire.size())) state_.droppedBytes += int(s.wire.size()) - int(n < 0 ? 0 : n);
         if (opt_.log && !opt_.echoAll) {
             std::string line = "tx";
-            for (uint8_t b : s.bytes) line += " " + hex2(b);
+            for (uint8_t b : s.bytes) {
+                line += ' ';
+                line += hex2(b);
+            }
             constexpr const char* kinds[] = {"echo", "wrong echo", "stray", "echo and stray"};
             log(line + " (" + kinds[s.kind] + ")");
         }
@@ -361,11 +374,15 @@ void Target::run() {
             int64_t now = nowUs();
             int baud = portBaud();
             for (ssize_t i = 0; i < n; ++i) {
-                int64_t at = now;
+                int64_t at = now, lineStart = now;
                 if (opt_.pace) {
-                    L.rxFree = std::max(now, L.rxFree) + charUs(baud);
+                    lineStart = std::max(now, L.rxFree);
+                    L.rxFree = lineStart + charUs(baud);
                     at = L.rxFree;
                 }
+                // A start bit before the idle deadline means the line was not
+                // idle; the byte's arrival sets the next deadline.
+                if (L.idleDeadline >= 0 && lineStart <= L.idleDeadline) L.idleDeadline = -1;
                 L.arrivals.push_back(Loop::Arrival{at, now, buf[i], baud});
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {

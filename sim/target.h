@@ -26,8 +26,10 @@
 //
 // A part that ends its download on an idle line (E9, D3) starts the talker
 // only after four idle character times at 1200 baud (33 ms, counted from the
-// last byte's arrival); bytes that come sooner still belong to the download,
-// as on the real part.
+// moment the loader hands over the last echo: the byte's arrival plus any
+// echoDelayUs); bytes that come sooner still belong to the download, as on
+// the real part. A test that answers a prompt at once must therefore wait
+// for Phase::Talker before it sends the first 9600-baud byte.
 //
 // Faults (Options::faults) name a phase, a 1-based byte of that phase (the
 // first byte after the start byte in a download; the record count in the
@@ -42,6 +44,10 @@
 // Options::echoDelayUs delays every echo (a slow target); programDelayUs
 // delays the echo of each talker data byte (programming time); pace makes
 // each received byte and each echo take ten bit times at the line speed.
+//
+// A reply is recorded in the state before the lock that covers its write is
+// released, so a snapshot() taken after the far side read an echo includes
+// that echo, the byte it answers and the phase change the byte caused.
 //
 // Timestamps are CLOCK_MONOTONIC microseconds. The thread never spins: it
 // sleeps in poll() until a byte, a scheduled echo or the idle time-out.

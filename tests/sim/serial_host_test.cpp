@@ -164,6 +164,16 @@ TEST_F(HostLink, WaitReadableSleepsOutItsBudgetOrWakesForAByte) {
     EXPECT_EQ(link->readAll(), "Z");
 }
 
+TEST_F(HostLink, ClosingRightAfterAWriteLetsTheByteReachTheLine) {
+    // 1200 baud: 8.3 ms per character on the line.
+    openAt(kSpec1200);
+    ASSERT_TRUE(link->writeByte(0x00));
+    auto t0 = std::chrono::steady_clock::now();
+    link->close();
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::microseconds(8000));
+    EXPECT_EQ(pty.read(1), std::vector<uint8_t>{0x00});
+}
+
 TEST_F(HostLink, ASymbolicLinkIsFollowed) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("serial_link_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

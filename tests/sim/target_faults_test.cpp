@@ -130,7 +130,9 @@ TEST_F(Faults, PacingSpendsTenBitTimesEachWay) {
         sim::Options o = partOptions("E9");
         o.pace = true;
         start(o);
-        if (c.baud == 9600) bootTalker();
+        if (c.baud == 9600) {
+            bootTalker();
+        }
         openLink(c.baud);
         if (c.baud == 1200) ASSERT_TRUE(link->writeByte(0xFF));
         for (uint8_t b : {0x01, 0x02, 0x03}) ASSERT_EQ(exchange(b), b) << c.baud;

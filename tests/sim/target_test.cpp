@@ -104,6 +104,25 @@ TEST_F(TargetFixture, OnlyTheD3JumpsBackThroughBF46) {
     }
 }
 
+TEST_F(TargetFixture, TheUnechoedLastFillByteIsTakenAtTheSpeedItWasSentAt) {
+    // The programmer writes the last 00 without waiting, then reopens the
+    // port at 9600 at once.
+    start(partOptions("A1"));
+    openLink(1200);
+    ASSERT_TRUE(link->writeByte(0xFF));
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(exchange(i < 3 ? 0x01 : 0x00), i < 3 ? 0x01 : 0x00);
+    ASSERT_TRUE(link->writeByte(0x00));
+    openLink(9600);
+    ASSERT_EQ(exchange(0x00), 0x00) << "the talker answers at 9600";
+    sim::State s = target->snapshot();
+    ASSERT_EQ(s.received.size(), 258u);
+    EXPECT_EQ(s.received[256].baud, 1200);
+    EXPECT_FALSE(s.received[256].garbled);
+    ASSERT_EQ(s.downloads.size(), 1u);
+    EXPECT_EQ(s.downloads[0].back(), 0x00);
+    EXPECT_EQ(s.received[257].baud, 9600);
+}
+
 TEST_F(TargetFixture, TalkerWritesEveryRecordIntoThePromAt9600) {
     start(partOptions("E9"));
     bootTalker();
