@@ -16,6 +16,7 @@
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/serial.h"
+#include "pc/serial_host.h"
 #include "pc/terminal.h"
 #include "programmer/programmer.h"
 
@@ -45,7 +46,13 @@ int main() {
     pc::Machine& m = pc::machine();
     m.reset(terminal.hasColours() ? pc::Adapter::VgaColour : pc::Adapter::VgaMono, clock, terminal);
 
+#ifdef LOADALL_TEST_DEVICE
+    // Test builds only: every COM name opens this device (a link to a
+    // simulated part's pseudo-terminal).
+    std::unique_ptr<pc::SerialLink> link = pc::makeHostSerialLinkOn(LOADALL_TEST_DEVICE);
+#else
     std::unique_ptr<pc::SerialLink> link = pc::makeHostSerialLink();
+#endif
     prog::Options options;
     options.comName = LOADALL_COM_NAME;
     options.link = link.get();

@@ -1,0 +1,118 @@
+// loadall in a real terminal: the program runs in an 80 x 25 tmux pane on the
+// terminal front end, its COM2 a link to a simulated part's pseudo-terminal.
+// Keys go in with send-keys, the screen comes back with capture-pane: part
+// selection, Test, Load of a file, the final question, and the last screen
+// left in the terminal after the program has ended.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "sim/target.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class LoadallInTmux : public ::testing::Test {
+protected:
+    std::string socket_;
+    fs::path dir_;
+    std::unique_ptr<sim::Target> target_;
+
+    void SetUp() override {
+#ifndef LOADALL_SIMLINK
+        GTEST_SKIP() << "the terminal front end is not part of this build";
+#else
+        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        socket_ = "kit-loadall-" + std::to_string(getpid());
+        dir_ = fs::temp_directory_path() / socket_;
+        fs::create_directories(dir_);
+        sim::Options o;
+        o.part = "E9";
+        o.linkPath = LOADALL_TEST_LINK;
+        target_ = std::make_unique<sim::Target>(o);
+        std::string error;
+        ASSERT_TRUE(target_->start(error)) << error;
+#endif
+    }
+    void TearDown() override {
+        if (!socket_.empty()) run(tmux() + " kill-server");
+        if (target_) target_->stop();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+    std::string screen() { return run(tmux() + " capture-pane -p"); }
+    void send(const std::string& keys) { run(tmux() + " send-keys " + keys); }
+    bool waitFor(const std::string& text, std::chrono::seconds limit = 30s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(LoadallInTmux, PartSelectionTestAndLoadProgramThePart) {
+#ifdef LOADALL_SIMLINK
+    std::ofstream(dir_ / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
+    std::ofstream(dir_ / "prog.s19") << "S107D000010203041E\nS105FFFED0002D\nS9030000FC\n";
+    std::string pane = "cd '" + dir_.string() + "' && env TERM=tmux-256color '" + LOADALL_SIMLINK +
+                       "'; echo DONE-$?; sleep 60";
+    run(tmux() + " new-session -d -x 80 -y 25 \"" + pane + "\"");
+
+    ASSERT_TRUE(waitFor("Select the part desired")) << screen();
+    send("9");
+    ASSERT_TRUE(waitFor("Part Selected   MC68HC711E9")) << screen();
+    send("T");
+    ASSERT_TRUE(waitFor("The HC11 is responding correctly.")) << screen();
+    EXPECT_NE(screen().find("You chose Test"), std::string::npos);
+    send("Enter");
+    ASSERT_TRUE(waitFor("Part Selected   MC68HC711E9")) << screen();
+    std::this_thread::sleep_for(100ms);  // the part goes back to its loader after an idle line
+    send("L");
+    ASSERT_TRUE(waitFor("Enter file to be downloaded into PROM?")) << screen();
+    EXPECT_NE(screen().find("RAM ready to program PROM."), std::string::npos);
+    ASSERT_TRUE(target_->waitForPhase(sim::Phase::Talker, 3000));
+    send("prog.s19 Enter");
+    ASSERT_TRUE(waitFor("Would you like to continue with this program?")) << screen();
+    send("n Enter");
+    ASSERT_TRUE(waitFor("DONE-0")) << screen();
+    // The last screen stays in the terminal after the program has ended.
+    std::string last = screen();
+    EXPECT_NE(last.find("PROM has been programmed and should be running program."), std::string::npos) << last;
+    EXPECT_NE(last.find("GOODBYE"), std::string::npos) << last;
+
+    sim::State s = target_->snapshot();
+    EXPECT_EQ(s.jumpBacks, 1);
+    EXPECT_EQ(s.declaredRecords, 2);
+    ASSERT_TRUE(s.prom);
+    EXPECT_EQ(s.prom->bytes[0xD000], 0x01);
+    EXPECT_EQ(s.prom->bytes[0xD003], 0x04);
+    EXPECT_EQ(s.prom->bytes[0xFFFE], 0xD0);
+    EXPECT_EQ(s.prom->bytes[0xFFFF], 0x00);
+    EXPECT_EQ(s.speedsSeen(), (std::vector<int>{1200, 9600}));
+#endif
+}
+
+}  // namespace
