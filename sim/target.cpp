@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -174,6 +175,9 @@ bool Target::waitForPhase(Phase p, int timeoutMs) const {
 }
 
 void Target::run() {
+    // Paced replies are due at exact times; the default 50 us timer slack
+    // would add to every character.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     Loop L;
     Hc11& part = *part_;
 
