@@ -32,6 +32,8 @@ std::string numbered(const std::string& message, int n) {
 
 const MessageCase kCases[] = {
     {"UnknownOperationIsAnError", {{"p.asm", "x1 blah\n"}}, {}, "1: Unrecognized Mnemonic\n", 1, false},
+    {"ErrorInPassOneMeansNoListingNoReports", {{"p.asm", " nop\n bad\n"}}, {"p.asm", "-l", "s", "cre"},
+     "2: Unrecognized Mnemonic\n", 1, false},
     {"InstructionInFirstColumnIsALabel", {{"p.asm", "ldaa #1\n nop\n"}}, {}, "1: Unrecognized Mnemonic\n", 1, false},
     {"SemicolonIsReadAsTheOperation", {{"p.asm", " ; note\n"}}, {}, "1: Unrecognized Mnemonic\n", 1, false},
     {"IndentedStarIsNotAComment", {{"p.asm", "* ok\n  * note\n"}}, {}, "2: Unrecognized Mnemonic\n", 1, false},

@@ -154,6 +154,15 @@ TEST(Listing, OptNolAtTheEndKeepsPassTwoQuietUntilOptL) {
               "0003 0001 01" + std::string(17, ' ') + " nop\n");
 }
 
+TEST(Listing, OptTakesOneWordPerLine) {
+    TempDir dir;
+    dir.write("p.asm", " opt l,s\n nop\n");
+    astest::Run run = astest::run_in(dir.path(), {"p.asm"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "0001" + std::string(25, ' ') + " opt l,s\n" +
+              "0002 0000 01" + std::string(17, ' ') + " nop\n");
+}
+
 TEST(Listing, LineNumbersCountOnIntoTheNextFile) {
     TempDir dir;
     std::string ten;
@@ -174,6 +183,45 @@ TEST(Listing, SixtyFourBytesOfALineAreListedAndAllAreWritten) {
     for (size_t at = 0; (at = run.out.find(" 41", at)) != std::string::npos; at += 3) ++listed;
     EXPECT_EQ(listed, 64u);
     EXPECT_TRUE(srec::srec_check(dir / "p.s19", {{0, 69}}));
+}
+
+// Object records: sizes, addresses, checksums and where records end.
+struct RecordCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string object;
+    std::vector<srec::Range> ranges;
+};
+
+TEST(Records, FollowTheLocationCounter) {
+    std::string sixteen = " fcb 170";
+    for (int i = 1; i < 16; ++i) sixteen += ",170";
+    const std::string fcb33 = " org $100\n" + sixteen + "\n" + sixteen + "\n fcb 1\n";
+    const RecordCase cases[] = {
+        {"ThirtyThirdByteStartsANewRecord", {{"p.asm", fcb33}},
+         "S1230100" + [] { std::string d; for (int i = 0; i < 32; ++i) d += "AA"; return d; }() + "9B\n"
+         "S104012001D9\n", {{0x100, 0x120}}},
+        {"WordsGoHighByteFirst", {{"p.asm", " org $100\n fdb $1234,5\n"}}, "S107010012340005AC\n", {{0x100, 0x103}}},
+        {"RmbEndsTheRecord", {{"p.asm", " fcb 1\n rmb 4\n fcb 2\n"}}, "S104000001FA\nS104000502F4\n", {{0, 0}, {5, 5}}},
+        {"ConsecutiveOrgsWriteNoEmptyRecord", {{"p.asm", " org $10\n org $20\n fcb 7\n"}}, "S104002007D4\n", {{0x20, 0x20}}},
+        {"EachFileEndsItsRecord", {{"a.asm", " fcb 1\n"}, {"b.asm", " fcb 2\n"}}, "S104000001FA\nS104000102F8\n", {{0, 1}}},
+        {"WrapPastTheTopIsOneRecord", {{"p.asm", " org $FFFE\n fcb 1,2,3,4\n"}}, "S107FFFE01020304F1\n", {{0xFFFE, 0x10001}}},
+        {"NoOrgStartsAtZero", {{"p.asm", " nop\n"}}, "S104000001FA\n", {{0, 0}}},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args;
+        for (const auto& [name, text] : c.files) {
+            dir.write(name, text);
+            args.push_back(name);
+        }
+        astest::Run run = astest::run_in(dir.path(), args);
+        EXPECT_EQ(run.status, 0) << run.out;
+        std::string object = c.files[0].first.substr(0, c.files[0].first.find('.')) + ".s19";
+        EXPECT_EQ(dir.read(object), c.object + kEnd);
+        EXPECT_TRUE(srec::srec_check(dir / object, c.ranges));
+    }
 }
 
 // Source text forms: line ends, Ctrl-Z, missing last line end, long lines, NUL.
