@@ -1,9 +1,43 @@
 #!/usr/bin/env bash
-# Builds the kit and runs its main job in this terminal.
+# Builds the kit and runs its main job in this terminal: the programmer
+# (loadall) against a simulated HC11 part, ready to Test, Pick and Load.
+#
+# The demo's loadall is a build whose COM2 is a link to the simulator's
+# pseudo-terminal (build/demo/run/com2); the simulator (hc11sim) serves an
+# MC68HC711E9 there. The working directory build/demo/run holds the program to
+# load (blink.s19, assembled from examples/blink.asm by our assembler) and the
+# talker files, which for the simulated part are only stand-ins assembled from
+# examples/sim_talker.asm: they are not firmware for a real part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 scripts/setup.sh
-build=build/release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
-exec "$build/examples/showcase/showcase"
+build=build/demo
+run=$root/$build/run
+mkdir -p "$run"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF \
+  -DLOADALL_COM2_DEVICE="$run/com2" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target as loadall hc11sim
+
+cd "$run"
+cp "$root/examples/blink.asm" "$root/examples/sim_talker.asm" .
+"$root/$build/as/as" blink.asm >/dev/null
+"$root/$build/as/as" sim_talker.asm >/dev/null
+for talker in PROGE9.MX PROGE2.MX PROGD3.MX; do cp sim_talker.s19 "$talker"; done
+
+rm -f com2
+"$root/$build/sim/hc11sim" --part E9 --link "$run/com2" --image programmed.s19 >hc11sim.log 2>&1 &
+sim=$!
+trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e com2 ] && break; sleep 0.05; done
+[ -e com2 ] || { echo "hc11sim did not start; see $run/hc11sim.log" >&2; exit 1; }
+
+cat <<MSG
+Simulated MC68HC711E9 on $(readlink com2), reached as COM2 through $run/com2.
+In loadall: choose MC68HC711E9 (key 9), then Test, then Load and type blink.s19.
+What the simulated part programmed is written to $run/programmed.s19 on exit.
+MSG
+sleep 2
+status=0
+"$root/$build/programmer/loadall" || status=$?
+exit $status
