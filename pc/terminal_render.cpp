@@ -2,14 +2,23 @@
 //
 // The frame last shown is kept as 4000 bytes (character, attribute per cell,
 // as in video memory). A render compares video memory with it row by row; the
-// changed cells of a row form one span {begin, end}, and only the spans are
-// drawn. ncurses then sends the smallest update for them. Nothing is compared
-// at all unless the machine says video memory changed or the view changes.
+// changed cells of a row form one span {begin, end}, and each span is handed
+// to ncurses in one call. ncurses then sends only the cells that differ from
+// what the terminal shows, with one attribute change per run of equal
+// attributes. Nothing is compared at all unless the machine says video memory
+// changed or the view changes.
 //
 // Colour pairs: with 16 colours, pair 1 + (attribute & 7Fh) for every
-// foreground/background combination; with 8, pair (background * 8 + fore-
-// ground & 7) with bold for the bright half (pair 0 is white on black); with
-// none, bold/underline/reverse as a monochrome adapter shows them.
+// foreground/background combination, and pair 0 is the terminal's own colours
+// (never drawn with: blanks use pair 1 + 07h, white on black). ncurses puts the
+// terminal back to pair 0 after every update, and reaching the terminal's own
+// colours costs two short sequences where white on black costs four. With 8
+// colours, pair (background * 8 + foreground & 7) with bold for the bright half
+// (pair 0 is white on black); with none, bold/underline/reverse as a monochrome
+// adapter shows them.
+//
+// Cursor: when it is hidden, ncurses leaves it wherever drawing ended instead
+// of moving it back to a position nobody sees.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +40,7 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr int kRowBytes = Terminal::kColumns * 2;
+constexpr short kBlankPair = 1 + 0x07;  // 16 colours: white on black, for blanks
 
 }  // namespace
 
@@ -40,6 +50,7 @@ void Terminal::initColours() {
     if (COLORS >= 16 && COLOR_PAIRS > 128) {
         for (int a = 0; a < 128; ++a)
             init_pair(short(1 + a), short(kCursesColour[a & 7] + (a & 8)), kCursesColour[(a >> 4) & 7]);
+        if (use_default_colors() == OK) bkgdset(chtype(' ') | COLOR_PAIR(kBlankPair));
         colourMode_ = ColourMode::Colour16;
     } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);  // pair 0 is white on black
@@ -72,8 +83,10 @@ void Terminal::showBlank() {
 }
 
 void Terminal::drawSpans(const std::array<Span, kRows>& damage, const uint8_t* cells) {
+    cchar_t run[kColumns];
     for (int r = 0; r < kRows; ++r) {
-        for (int c = damage[r].begin; c < damage[r].end; ++c) {
+        const Span span = damage[r];
+        for (int c = span.begin; c < span.end; ++c) {
             uint8_t ch = cells[r * kRowBytes + c * 2], at = cells[r * kRowBytes + c * 2 + 1];
             attr_t attrs = (at & 0x80) ? A_BLINK : A_NORMAL;
             short pair = 0;
@@ -96,10 +109,11 @@ void Terminal::drawSpans(const std::array<Span, kRows>& damage, const uint8_t* c
                 break;
             }
             wchar_t glyph[2] = {wchar_t(cp437ToUnicode(ch)), 0};
-            cchar_t cell;
-            setcchar(&cell, glyph, attrs, pair, nullptr);
-            mvadd_wch(r, c, &cell);  // the bottom-right cell reports ERR but is drawn
+            setcchar(&run[c - span.begin], glyph, attrs, pair, nullptr);
         }
+        // One call per span; it leaves the window's cursor alone, so the
+        // bottom-right cell needs no special case.
+        if (span.end > span.begin) mvadd_wchnstr(r, span.begin, run, span.end - span.begin);
     }
 }
 
@@ -111,7 +125,7 @@ Terminal::Cursor Terminal::cursorOf(Machine& m) const {
     c.col = m.peekLinear(bda::kCursorPos);
     c.row = m.peekLinear(bda::kCursorPos + 1);
     uint8_t start = m.peekLinear(bda::kCursorStart), end = m.peekLinear(bda::kCursorEnd);
-    if ((start & 0x20) || c.row >= kRows || c.col >= kColumns) c.visibility = 0;
+    if ((start & 0x20) || c.row >= kRows || c.col >= kColumns) c = Cursor{-1, -1, 0};  // where does not matter
     else c.visibility = (start & 0x1F) <= (end & 0x1F) / 4 ? 2 : 1;
     return c;
 }
@@ -122,6 +136,7 @@ void Terminal::placeCursor(const Cursor& c) {
         if (curs_set(c.visibility) == ERR && c.visibility == 2) curs_set(1);
         shownVisibility_ = c.visibility;
     }
+    leaveok(stdscr, c.visibility == 0 ? TRUE : FALSE);
     if (c.visibility != 0) move(c.row, c.col);
 }
 
