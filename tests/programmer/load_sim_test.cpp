@@ -224,7 +224,9 @@ TEST_F(SimTest, RefusedFilesSendNothingAndReturnToTheMenu) {
         ASSERT_EQ(call(prog::LOADPROM), -1);
         EXPECT_EQ(row(12).substr(0, c.message.size()), c.message);
         int promptRow = 13;
-        if (!c.detail.empty()) EXPECT_EQ(row(promptRow++), c.detail);
+        if (!c.detail.empty()) {
+            EXPECT_EQ(row(promptRow++), c.detail);
+        }
         EXPECT_EQ(row(promptRow), "Hit enter to continue?");
         sim::State s = settled(17);
         EXPECT_EQ(at(s, 9600), std::vector<uint8_t>{}) << "nothing was sent for the refused file";
