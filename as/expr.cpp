@@ -25,7 +25,10 @@ uint16_t symbol_term(AsmState& s, bool& unknown) {
     int sym = find_symbol(s, name);
     if (sym >= 0) {
         v = s.symbols.at(sym).value;
-        if (s.pass == 2) add_reference(s, sym);
+        // Uses are kept only for the cross-reference. Nothing switches it
+        // off and pass 2 starts with the switches pass 1 left, so it is on
+        // for all of pass 2 whenever it will be printed.
+        if (s.pass == 2 && s.xref_on) add_reference(s, sym);
     } else if (s.pass == 1) {
         note_forward_ref(s);
         if (!s.force_direct) s.force_extended = true;

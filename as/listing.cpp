@@ -68,7 +68,9 @@ void print_xref(AsmState& s) {
         r.ch(' ');
         r.hex4(entry.value);
         r.text(" *");
-        int n = 0;
+        r.dec4(entry.defined_line);
+        r.ch(' ');
+        int n = 1;
         for (int32_t ref = entry.first_ref; ref >= 0; ref = s.symbols.ref(ref).next) {
             if (n > 0 && n % 10 == 0) { r.ch('\n'); r.blanks(22); }
             r.dec4(s.symbols.ref(ref).line);

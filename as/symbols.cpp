@@ -55,10 +55,9 @@ void SymbolTable::grow() {
 int SymbolTable::insert(std::string_view name, uint16_t value, int32_t line) {
     if ((symbols_.size() + 1) * 2 > slots_.size()) grow();
     int index = static_cast<int>(symbols_.size());
-    Symbol s{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), value, -1, -1};
+    Symbol s{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), value, line, -1, -1};
     names_.append(name);
     symbols_.push_back(s);
-    add_reference(index, line);
     uint32_t h = hash(name);
     size_t mask = slots_.size() - 1;
     size_t i = h & mask;

@@ -4,15 +4,18 @@
 // An open-addressed hash index finds them by name in constant time, so
 // sorted label names (L000001, L000002, ...) cost no more than any others;
 // the reports walk the names in ascending unsigned byte order by sorting
-// the indices once. Each symbol keeps the lines that define and use it as a
-// singly linked list in a shared pool (defining line first).
+// the indices once. Each symbol keeps its defining line and, only when a
+// cross-reference will be printed, the lines that use it as a singly linked
+// list in a shared pool.
 //
 // Forward-reference records ({file_index, line_number} of each pass-1 line
 // where an expression named a symbol not yet defined) are kept in memory:
-// pass 2 reads them back in the order written.
+// pass 2 reads them back in the order written. Large arrays grow in fixed
+// blocks, so filling them never copies what is already there.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +26,30 @@ struct Symbol {
     uint32_t name_offset;
     uint32_t name_length;
     uint16_t value;
+    int32_t defined_line;
     int32_t first_ref;      // index into the reference pool, -1 for none
     int32_t last_ref;
+};
+
+// An append-only array in blocks of 2^Shift elements: growing it never moves
+// or copies the elements already stored, and memory is touched once.
+template <typename T, unsigned Shift = 13>
+class BlockArray {
+public:
+    void clear() { blocks_.clear(); size_ = 0; }
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return blocks_[i >> Shift][i & kMask]; }
+    const T& operator[](size_t i) const { return blocks_[i >> Shift][i & kMask]; }
+    void push_back(const T& v) {
+        if ((size_ & kMask) == 0 && (size_ >> Shift) == blocks_.size())
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(size_t{1} << Shift));
+        (*this)[size_++] = v;
+    }
+
+private:
+    static constexpr size_t kMask = (size_t{1} << Shift) - 1;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
 };
 
 struct LineRef {
@@ -39,6 +64,7 @@ public:
     int find(std::string_view name) const;
     // Enters a new symbol (the name must not be present) with its defining line.
     int insert(std::string_view name, uint16_t value, int32_t line);
+    // Notes a line that uses the symbol, after its defining line and earlier uses.
     void add_reference(int index, int32_t line);
 
     std::string_view name(int index) const;
@@ -52,8 +78,8 @@ public:
 private:
     static uint32_t hash(std::string_view name);
     void grow();
-    std::vector<Symbol> symbols_;
-    std::vector<LineRef> refs_;
+    BlockArray<Symbol> symbols_;
+    BlockArray<LineRef> refs_;
     std::string names_;
     struct Slot {
         uint32_t hash;
@@ -78,7 +104,7 @@ public:
     size_t size() const { return records_.size(); }
 
 private:
-    std::vector<FwdRef> records_;
+    BlockArray<FwdRef> records_;
     size_t read_ = 0;
 };
 
