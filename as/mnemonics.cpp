@@ -1,4 +1,5 @@
-// Instruction and pseudo-operation rows, and the binary search over them.
+// Instruction and pseudo-operation rows, and the binary search over them
+// by names packed into 64-bit keys.
 #include "as/mnemonics.h"
 
 #include <array>
@@ -85,28 +86,60 @@ static_assert(kPseudos.size() == 17, "the pseudo-operation table has 17 rows");
 static_assert(strictly_sorted(kInstructions), "instruction rows must be sorted and unique");
 static_assert(strictly_sorted(kPseudos), "pseudo-operation rows must be sorted and unique");
 
-// Unsigned byte order, a prefix first; inline because names are a few bytes.
-constexpr int compare_names(std::string_view a, std::string_view b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+// A name of up to 8 bytes as one number: its bytes from the most significant
+// end, zero padded. Names hold no NUL, so these numbers sort exactly as the
+// names do in unsigned byte order (a prefix first), and the binary search
+// compares one number per step instead of a string.
+constexpr uint64_t name_key(std::string_view name) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return key;
 }
 
-const E* search(std::span<const E> table, std::string_view name) {
-    int low = 0;
-    int high = static_cast<int>(table.size()) - 1;
-    while (low <= high) {
-        int mid = low + (high - low) / 2;
-        int c = compare_names(name, table[static_cast<size_t>(mid)].name);
-        if (c < 0) high = mid - 1;
-        else if (c > 0) low = mid + 1;
-        else return &table[static_cast<size_t>(mid)];
+constexpr size_t kLongestName = 8;
+
+template <size_t N>
+constexpr std::array<uint64_t, N> keys_of(const std::array<E, N>& t) {
+    std::array<uint64_t, N> keys{};
+    for (size_t i = 0; i < N; ++i) keys[i] = name_key(t[i].name);
+    return keys;
+}
+
+template <size_t N>
+constexpr bool names_fit(const std::array<E, N>& t) {
+    for (const E& e : t)
+        if (e.name.empty() || e.name.size() > kLongestName || e.name.find('\0') != std::string_view::npos)
+            return false;
+    return true;
+}
+
+static_assert(names_fit(kInstructions) && names_fit(kPseudos), "names must be 1 to 8 bytes without NUL");
+
+constexpr auto kInstructionKeys = keys_of(kInstructions);
+constexpr auto kPseudoKeys = keys_of(kPseudos);
+
+template <size_t N>
+constexpr bool keys_ascend(const std::array<uint64_t, N>& keys) {
+    for (size_t i = 1; i < N; ++i)
+        if (!(keys[i - 1] < keys[i])) return false;
+    return true;
+}
+
+static_assert(keys_ascend(kInstructionKeys) && keys_ascend(kPseudoKeys), "keys must sort as the names do");
+
+// Binary search over the sorted keys: halves the range without a branch on
+// the comparison, then checks the one row left.
+template <size_t N>
+const E* search(const std::array<E, N>& table, const std::array<uint64_t, N>& keys, uint64_t key, size_t length) {
+    const uint64_t* base = keys.data();
+    for (size_t n = N; n > 1;) {
+        size_t half = n / 2;
+        base = base[half] <= key ? base + half : base;
+        n -= half;
     }
-    return nullptr;
+    const E& row = table[static_cast<size_t>(base - keys.data())];
+    return *base == key && row.name.size() == length ? &row : nullptr;
 }
 
 }  // namespace
@@ -115,8 +148,10 @@ std::span<const MnemonicEntry> instruction_table() { return kInstructions; }
 std::span<const MnemonicEntry> pseudo_table() { return kPseudos; }
 
 const MnemonicEntry* find_mnemonic(std::string_view name) {
-    if (const E* e = search(kInstructions, name)) return e;
-    return search(kPseudos, name);
+    if (name.size() > kLongestName) return nullptr;
+    uint64_t key = name_key(name);
+    if (const E* e = search(kInstructions, kInstructionKeys, key, name.size())) return e;
+    return search(kPseudos, kPseudoKeys, key, name.size());
 }
 
 }  // namespace as

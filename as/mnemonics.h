@@ -2,7 +2,8 @@
 //
 // Each table is a constexpr array sorted by name in unsigned byte order
 // (checked at compile time); find_mnemonic binary-searches the instruction
-// table and, only when that fails, the pseudo-operation table. For an
+// table and, only when that fails, the pseudo-operation table, comparing
+// names packed into 64-bit numbers (no name is longer than 8 bytes). For an
 // instruction, `opcode` is the stored opcode the encoder derives the other
 // forms from and `cycles` the stored cycle count; for a pseudo-operation,
 // `klass` is kPseudo and `opcode` its kind.
