@@ -28,7 +28,7 @@ struct SerialSettings {
 };
 
 // Parses a device specification. On failure returns false with a message
-// that quotes the specification and says what is wrong.
+// that quotes the device string and says what is wrong.
 bool parseSerialSpec(const std::string& spec, SerialSettings& out, std::string& error);
 
 // A host link that opens devicePath for every COM name instead of the
