@@ -1,6 +1,8 @@
 // Block reader for source files.
 #include "as/source.h"
 
+#include "as/bytescan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,8 @@ namespace as {
 namespace {
 constexpr size_t kBlock = 1 << 18;
 constexpr size_t kRoom = 126;
+constexpr size_t kWindow = kRoom + 2;       // bytes looked at for one line
+constexpr size_t kSlack = kWindow;          // readable bytes after the data, for 16-byte scans
 }  // namespace
 
 bool SourceFile::open(const std::string& name) {
@@ -24,7 +28,7 @@ bool SourceFile::open(const std::string& name) {
         close();
         return false;
     }
-    buf_.resize(kBlock);
+    buf_.assign(kBlock + kSlack, '\0');
     pos_ = end_ = 0;
     eof_ = ended_ = read_failed_ = false;
     return true;
@@ -42,7 +46,7 @@ bool SourceFile::fill() {
     end_ -= pos_;
     pos_ = 0;
     while (end_ < kRoom + 2 && !eof_) {
-        ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        ssize_t n = ::read(fd_, buf_.data() + end_, kBlock - end_);
         if (n > 0) end_ += static_cast<size_t>(n);
         else if (n < 0 && errno == EINTR) continue;
         else {
@@ -60,7 +64,30 @@ bool SourceFile::next_line(char* line, int& length) {
     size_t avail = end_ - pos_;
     if (avail == 0) { ended_ = true; return false; }
 
-    size_t window = std::min(avail, kRoom + 2);
+    // The usual line: a line end within 127 bytes and no Ctrl-Z or NUL before
+    // it. One scan finds the first of the three; anything else takes the
+    // general path below.
+    size_t window = std::min(avail, kWindow);
+    for (size_t i = 0; i < window; i += 16) {
+        if (uint32_t bits = bytes_equal_any(p + i, '\n', 0x1A, '\0')) {
+            size_t k = i + static_cast<size_t>(__builtin_ctz(bits));
+            if (k < window && k <= kRoom && p[k] == '\n') {
+                size_t len = k > 0 && p[k - 1] == '\r' ? k - 1 : k;
+                pos_ += k + 1;
+                std::memcpy(line, p, len);
+                line[len] = '\0';
+                length = static_cast<int>(len);
+                return true;
+            }
+            break;
+        }
+    }
+    return next_line_general(p, avail, line, length);
+}
+
+// Long lines, Ctrl-Z, NUL bytes and a last line without a line end.
+bool SourceFile::next_line_general(const char* p, size_t avail, char* line, int& length) {
+    size_t window = std::min(avail, kWindow);
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', window));
     size_t before = nl ? static_cast<size_t>(nl - p) : window;
     size_t len = 0, used = 0;

@@ -6,6 +6,7 @@
 // counts. A NUL ends the line's text (the rest of that line is dropped).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
 
 private:
     bool fill();
+    bool next_line_general(const char* p, size_t avail, char* line, int& length);
     int fd_ = -1;
     std::vector<char> buf_;
     size_t pos_ = 0;
