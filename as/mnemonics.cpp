@@ -3,6 +3,8 @@
 #include "as/mnemonics.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace as {
 
@@ -100,13 +102,6 @@ constexpr uint64_t name_key(std::string_view name) {
 constexpr size_t kLongestName = 8;
 
 template <size_t N>
-constexpr std::array<uint64_t, N> keys_of(const std::array<E, N>& t) {
-    std::array<uint64_t, N> keys{};
-    for (size_t i = 0; i < N; ++i) keys[i] = name_key(t[i].name);
-    return keys;
-}
-
-template <size_t N>
 constexpr bool names_fit(const std::array<E, N>& t) {
     for (const E& e : t)
         if (e.name.empty() || e.name.size() > kLongestName || e.name.find('\0') != std::string_view::npos)
@@ -116,30 +111,59 @@ constexpr bool names_fit(const std::array<E, N>& t) {
 
 static_assert(names_fit(kInstructions) && names_fit(kPseudos), "names must be 1 to 8 bytes without NUL");
 
-constexpr auto kInstructionKeys = keys_of(kInstructions);
-constexpr auto kPseudoKeys = keys_of(kPseudos);
+// The keys of a table in row order, followed by `span` keys larger than any
+// name, and where each first byte's rows begin. The rows sharing a first
+// byte are at most `span` (a power of two), so the binary search starts from
+// that block and takes log2(span) steps.
+template <size_t N>
+struct KeyIndex {
+    static constexpr size_t kSpanLimit = 64;
+    std::array<uint64_t, N + kSpanLimit> keys{};
+    std::array<uint8_t, 256> first{};
+    size_t span = 1;
+};
 
 template <size_t N>
-constexpr bool keys_ascend(const std::array<uint64_t, N>& keys) {
-    for (size_t i = 1; i < N; ++i)
-        if (!(keys[i - 1] < keys[i])) return false;
-    return true;
+constexpr KeyIndex<N> index_of(const std::array<E, N>& t) {
+    KeyIndex<N> x;
+    for (size_t i = 0; i < x.keys.size(); ++i) x.keys[i] = i < N ? name_key(t[i].name) : ~uint64_t{0};
+    size_t row = 0;
+    for (size_t byte = 0; byte < 256; ++byte) {
+        while (row < N && static_cast<unsigned char>(t[row].name[0]) < byte) ++row;
+        x.first[byte] = static_cast<uint8_t>(row);
+        size_t end = row;
+        while (end < N && static_cast<unsigned char>(t[end].name[0]) == byte) ++end;
+        while (x.span < end - row) x.span *= 2;
+    }
+    return x;
 }
 
-static_assert(keys_ascend(kInstructionKeys) && keys_ascend(kPseudoKeys), "keys must sort as the names do");
-
-// Binary search over the sorted keys: halves the range without a branch on
-// the comparison, then checks the one row left.
 template <size_t N>
-const E* search(const std::array<E, N>& table, const std::array<uint64_t, N>& keys, uint64_t key, size_t length) {
-    const uint64_t* base = keys.data();
-    for (size_t n = N; n > 1;) {
-        size_t half = n / 2;
-        base = base[half] <= key ? base + half : base;
-        n -= half;
-    }
-    const E& row = table[static_cast<size_t>(base - keys.data())];
-    return *base == key && row.name.size() == length ? &row : nullptr;
+constexpr bool keys_ascend(const KeyIndex<N>& x) {
+    for (size_t i = 1; i < N; ++i)
+        if (!(x.keys[i - 1] < x.keys[i])) return false;
+    return N < 256 && x.span <= KeyIndex<N>::kSpanLimit;
+}
+
+constexpr auto kInstructionIndex = index_of(kInstructions);
+constexpr auto kPseudoIndex = index_of(kPseudos);
+
+static_assert(keys_ascend(kInstructionIndex) && keys_ascend(kPseudoIndex), "keys must sort as the names do");
+
+// Binary search over the sorted keys of one first byte's block: halves the
+// range without a branch on the comparison, then checks the one row left.
+template <size_t N>
+const E* search(const std::array<E, N>& table, const KeyIndex<N>& x, uint64_t key, size_t length) {
+    const uint64_t* base = x.keys.data() + x.first[key >> 56];
+    for (size_t step = x.span / 2; step > 0; step /= 2) base = base[step] <= key ? base + step : base;
+    if (*base != key) return nullptr;
+    const E& row = table[static_cast<size_t>(base - x.keys.data())];
+    return row.name.size() == length ? &row : nullptr;
+}
+
+const E* find_by_key(uint64_t key, size_t length) {
+    if (const E* e = search(kInstructions, kInstructionIndex, key, length)) return e;
+    return search(kPseudos, kPseudoIndex, key, length);
 }
 
 }  // namespace
@@ -149,9 +173,15 @@ std::span<const MnemonicEntry> pseudo_table() { return kPseudos; }
 
 const MnemonicEntry* find_mnemonic(std::string_view name) {
     if (name.size() > kLongestName) return nullptr;
-    uint64_t key = name_key(name);
-    if (const E* e = search(kInstructions, kInstructionKeys, key, name.size())) return e;
-    return search(kPseudos, kPseudoKeys, key, name.size());
+    return find_by_key(name_key(name), name.size());
+}
+
+const MnemonicEntry* find_mnemonic_padded(const char* name, size_t length) {
+    if (length > kLongestName || length == 0) return nullptr;
+    uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return find_by_key(word & ~uint64_t{0} << (64 - 8 * length), length);
 }
 
 }  // namespace as

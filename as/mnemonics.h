@@ -3,12 +3,14 @@
 // Each table is a constexpr array sorted by name in unsigned byte order
 // (checked at compile time); find_mnemonic binary-searches the instruction
 // table and, only when that fails, the pseudo-operation table, comparing
-// names packed into 64-bit numbers (no name is longer than 8 bytes). For an
+// names packed into 64-bit numbers (no name is longer than 8 bytes) within
+// the block of rows that share the name's first byte. For an
 // instruction, `opcode` is the stored opcode the encoder derives the other
 // forms from and `cycles` the stored cycle count; for a pseudo-operation,
 // `klass` is kPseudo and `opcode` its kind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -49,5 +51,8 @@ std::span<const MnemonicEntry> pseudo_table();
 
 // The entry named `name` (already lower case), or nullptr.
 const MnemonicEntry* find_mnemonic(std::string_view name);
+// The same for a name of `length` bytes at the start of at least 8 readable
+// bytes (what follows the name is ignored), as the scanner's operation field is.
+const MnemonicEntry* find_mnemonic_padded(const char* name, size_t length);
 
 }  // namespace as

@@ -1,6 +1,7 @@
 // The operation tables: their invariants, and what find_mnemonic finds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -60,6 +61,27 @@ TEST(MnemonicTable, FindsEveryEdgeRowAndNothingElse) {
     }
     for (const auto& row : as::instruction_table()) EXPECT_EQ(as::find_mnemonic(row.name), &row);
     for (const auto& row : as::pseudo_table()) EXPECT_EQ(as::find_mnemonic(row.name), &row);
+}
+
+// The scanner's form: the name sits at the start of a larger buffer and
+// whatever follows it (blanks, operands, bytes of an earlier line) is ignored.
+TEST(MnemonicTable, NameFollowedByOtherBytesIsFoundByItsLengthAlone) {
+    auto check = [](std::string_view name, const as::MnemonicEntry* expected) {
+        for (const char* tail : {"\0\0\0\0\0\0\0\0", "aaaaaaaa", "\xff\xff\xff\xff\xff\xff\xff\xff", " #$12,x "}) {
+            char buffer[16];
+            std::memcpy(buffer, tail, 8);
+            std::memcpy(buffer + 8, tail, 8);
+            std::memcpy(buffer, name.data(), name.size());
+            EXPECT_EQ(as::find_mnemonic_padded(buffer, name.size()), expected) << "'" << name << "' tail " << tail;
+        }
+    };
+    for (const auto& row : as::instruction_table()) check(row.name, &row);
+    for (const auto& row : as::pseudo_table()) check(row.name, &row);
+    for (std::string_view miss : {"", "l", "ld", "ldaaa", "ldaaaaaa", "zzzzzzzz", "LDAA", "`", "{", "aa", "xgdz"})
+        check(miss, nullptr);
+    const char nine[] = "ldaaaaaaa\0\0\0\0\0\0";
+    EXPECT_EQ(as::find_mnemonic_padded(nine, 9), nullptr);
+    EXPECT_EQ(as::find_mnemonic(std::string_view("lda\0", 4)), nullptr);
 }
 
 }  // namespace
