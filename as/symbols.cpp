@@ -2,6 +2,7 @@
 #include "as/symbols.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace as {
 
@@ -12,9 +13,21 @@ void SymbolTable::clear() {
     slots_.assign(1024, Slot{0, 0});
 }
 
+// Eight bytes at a time: each block is folded in with a multiply, the last
+// (partial) block is zero padded, the length is mixed in, then a final mix.
 uint32_t SymbolTable::hash(std::string_view name) {
-    uint64_t h = 1469598103934665603ull;            // FNV-1a, then a final mix
-    for (unsigned char c : name) { h ^= c; h *= 1099511628211ull; }
+    const char* p = name.data();
+    size_t n = name.size();
+    uint64_t h = n * 0x9e3779b97f4a7c15ull;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    h = (h ^ w) * 0x94d049bb133111ebull;
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     return static_cast<uint32_t>(h ^ (h >> 32));
