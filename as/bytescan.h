@@ -46,14 +46,46 @@ inline uint32_t blanks_and_nuls(const char* p) {
 #endif
 }
 
-// Copies 16 bytes from src to dst with A-Z folded to a-z.
-inline void fold16(const char* src, char* dst) {
+// The copies below write whole 16-byte blocks, the NUL included, so that the
+// 16-byte reads that follow get their bytes straight from those stores (a
+// read that overlaps a separate one-byte store waits for it to reach the cache).
+
 #if defined(__SSE2__)
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(32))));
+// The 16 bytes at p with every byte from index `keep` on set to zero.
+inline __m128i cut16(__m128i v, int keep) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_and_si128(v, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(keep > 16 ? 16 : keep)), index));
+}
+#endif
+
+// Copies `length` bytes (at most 126) from src to dst and a NUL after them,
+// in 16-byte blocks: src must have 128 readable bytes, dst room for 128.
+inline void copy_line(char* dst, const char* src, size_t length) {
+#if defined(__SSE2__)
+    for (size_t i = 0; i <= length; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), cut16(v, static_cast<int>(length - i)));
+    }
 #else
-    for (int i = 0; i < 16; ++i) dst[i] = (src[i] >= 'A' && src[i] <= 'Z') ? static_cast<char>(src[i] + 32) : src[i];
+    for (size_t i = 0; i < length; ++i) dst[i] = src[i];
+    dst[length] = '\0';
+#endif
+}
+
+// Copies `length` bytes from src to dst with A-Z folded to a-z and a NUL
+// after them; reads and writes 16-byte blocks (src and dst have room for
+// length + 16 bytes).
+inline void fold_copy(char* dst, const char* src, int length) {
+#if defined(__SSE2__)
+    for (int i = 0; i <= length; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+        v = _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(32)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), cut16(v, length - i));
+    }
+#else
+    for (int i = 0; i < length; ++i) dst[i] = (src[i] >= 'A' && src[i] <= 'Z') ? static_cast<char>(src[i] + 32) : src[i];
+    dst[length] = '\0';
 #endif
 }
 

@@ -35,10 +35,10 @@ int first_from(uint64_t bits, int from) {
     return bits ? __builtin_ctzll(bits) : 64;
 }
 
+// The operation is already in operation_field, NUL-terminated.
 void set_fields(AsmState& s, const char* label, size_t label_length, int n, const char* operand) {
     if (label_length > 0 && label[label_length - 1] == ':') --label_length;
     s.label_field = std::string_view(label, label_length);
-    s.operation_field[n] = '\0';
     s.operation_length = n;
     s.operand_field = operand;
 }
@@ -52,6 +52,7 @@ void split_slowly(AsmState& s) {
     skip_blanks_in(p);
     int n = 0;
     while (*p && !is_blank(*p)) s.operation_field[n++] = fold(*p++);
+    s.operation_field[n] = '\0';
     skip_blanks_in(p);
     set_fields(s, label, label_length, n, p);
 }
@@ -81,7 +82,7 @@ bool split_line(AsmState& s) {
         return true;
     }
     int n = op_end - op_start;
-    for (int i = 0; i < n; i += 16) fold16(line + op_start + i, s.operation_field + i);
+    fold_copy(s.operation_field, line + op_start, n);
     set_fields(s, line, static_cast<size_t>(label_end), n, line + operand);
     return true;
 }

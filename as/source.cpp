@@ -74,8 +74,7 @@ bool SourceFile::next_line(char* line, int& length) {
             if (k < window && k <= kRoom && p[k] == '\n') {
                 size_t len = k > 0 && p[k - 1] == '\r' ? k - 1 : k;
                 pos_ += k + 1;
-                std::memcpy(line, p, len);
-                line[len] = '\0';
+                copy_line(line, p, len);
                 length = static_cast<int>(len);
                 return true;
             }

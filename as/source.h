@@ -22,8 +22,8 @@ public:
     // False when the file cannot be opened for reading or is not a readable file.
     bool open(const std::string& name);
     void close();
-    // Copies the next line into `line` (room for 126 characters and a NUL) and
-    // sets `length`; false at the end of the file.
+    // Copies the next line and a NUL into `line` (room for 128 bytes: the copy
+    // writes whole 16-byte blocks) and sets `length`; false at the end of the file.
     bool next_line(char* line, int& length);
     bool read_failed() const { return read_failed_; }
 
