@@ -10,32 +10,14 @@ Prints one sample of the bytes, then ends the program with Esc and a key.
 
     box_bytes.py PROGRAM [TERM] [REPEAT]
 """
-import fcntl, os, pty, select, struct, sys, termios, time
+import os, sys, time
 
-QUIET = 0.3
-
-def drain(fd, quiet=QUIET):
-    out = b""
-    while True:
-        r, _, _ = select.select([fd], [], [], quiet)
-        if not r:
-            return out
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            return out
-        if not data:
-            return out
-        out += data
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+from ptycount import args, drain, finish, spawn
 
 def main():
-    prog = sys.argv[1]
-    term = sys.argv[2] if len(sys.argv) > 2 else "xterm-256color"
-    repeat = int(sys.argv[3]) if len(sys.argv) > 3 else 10
-    pid, fd = pty.fork()
-    if pid == 0:
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        os.execve(prog, [prog], dict(os.environ, TERM=term))
+    prog, term, repeat = args(10)
+    pid, fd = spawn(prog, term)
     first = drain(fd, 1.0)
     # Arrow keys as the terminal sends them in keypad-transmit mode (smkx).
     down = b"\x1bOB" if b"\x1b[?1h" in first else b"\x1b[B"
@@ -56,7 +38,6 @@ def main():
     drain(fd)
     os.write(fd, b"q")
     drain(fd, 0.5)
-    _, status = os.waitpid(pid, 0)
-    print(f"exit status {os.waitstatus_to_exitcode(status)}")
+    print(f"exit status {finish(pid)}")
 
 main()

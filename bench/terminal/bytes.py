@@ -8,35 +8,13 @@ seconds of silence). Finally sends Esc and counts the restore.
 
     bytes.py PROGRAM [TERM] [REPEAT]
 """
-import os, pty, select, struct, sys, termios, fcntl, time
-
-QUIET = 0.3
-
-def drain(fd, quiet=QUIET):
-    total = 0
-    while True:
-        r, _, _ = select.select([fd], [], [], quiet)
-        if not r:
-            return total
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            return total
-        if not data:
-            return total
-        total += len(data)
+import os
+from ptycount import args, drain, finish, spawn
 
 def main():
-    prog = sys.argv[1]
-    term = sys.argv[2] if len(sys.argv) > 2 else "xterm-256color"
-    repeat = int(sys.argv[3]) if len(sys.argv) > 3 else 10
-    pid, fd = pty.fork()
-    if pid == 0:
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = dict(os.environ, TERM=term)
-        env.pop("ESCDELAY", None)
-        os.execve(prog, [prog], env)
-    first = drain(fd, 1.0)
+    prog, term, repeat = args(10)
+    pid, fd = spawn(prog, term, unset=("ESCDELAY",))
+    first = len(drain(fd, 1.0))
     print(f"TERM={term}")
     print(f"first full screen: {first} bytes")
     for key, what in ((b"h", "one 20-cell attribute run changes (highlight toggled)"),
@@ -44,11 +22,10 @@ def main():
         counts = []
         for _ in range(repeat):
             os.write(fd, key)
-            counts.append(drain(fd))
+            counts.append(len(drain(fd)))
         print(f"{what}: min {min(counts)}, max {max(counts)}, mean {sum(counts)/len(counts):.1f} bytes over {repeat}")
     os.write(fd, b"\x1b")
-    restore = drain(fd, 0.5)
-    _, status = os.waitpid(pid, 0)
-    print(f"restore at exit: {restore} bytes; exit status {os.waitstatus_to_exitcode(status)}")
+    restore = len(drain(fd, 0.5))
+    print(f"restore at exit: {restore} bytes; exit status {finish(pid)}")
 
 main()
