@@ -156,8 +156,11 @@ template <size_t N>
 const E* search(const std::array<E, N>& table, const KeyIndex<N>& x, uint64_t key, size_t length) {
     const uint64_t* base = x.keys.data() + x.first[key >> 56];
     for (size_t step = x.span / 2; step > 0; step /= 2) base = base[step] <= key ? base + step : base;
-    if (*base != key) return nullptr;
-    const E& row = table[static_cast<size_t>(base - x.keys.data())];
+    // The padding keys past the last row are all ones, as is the key of a
+    // name of eight FFh bytes: a match there is no row.
+    const size_t i = static_cast<size_t>(base - x.keys.data());
+    if (i >= N || *base != key) return nullptr;
+    const E& row = table[i];
     return row.name.size() == length ? &row : nullptr;
 }
 

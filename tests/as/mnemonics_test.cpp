@@ -14,13 +14,17 @@ TEST(MnemonicTable, RowsAreSortedUniqueAndClassCountsMatchTheInstructionSet) {
     std::set<std::string_view> names;
     auto instructions = as::instruction_table();
     for (size_t i = 0; i < instructions.size(); ++i) {
-        if (i > 0) EXPECT_LT(instructions[i - 1].name, instructions[i].name);
+        if (i > 0) {
+            EXPECT_LT(instructions[i - 1].name, instructions[i].name);
+        }
         ++per_class[instructions[i].klass];
         EXPECT_TRUE(names.insert(instructions[i].name).second);
     }
     auto pseudos = as::pseudo_table();
     for (size_t i = 0; i < pseudos.size(); ++i) {
-        if (i > 0) EXPECT_LT(pseudos[i - 1].name, pseudos[i].name);
+        if (i > 0) {
+            EXPECT_LT(pseudos[i - 1].name, pseudos[i].name);
+        }
         EXPECT_EQ(pseudos[i].klass, as::kPseudo);
         EXPECT_LE(pseudos[i].opcode, 10);
         EXPECT_TRUE(names.insert(pseudos[i].name).second) << pseudos[i].name << " is in both tables";
@@ -77,7 +81,9 @@ TEST(MnemonicTable, NameFollowedByOtherBytesIsFoundByItsLengthAlone) {
     };
     for (const auto& row : as::instruction_table()) check(row.name, &row);
     for (const auto& row : as::pseudo_table()) check(row.name, &row);
-    for (std::string_view miss : {"", "l", "ld", "ldaaa", "ldaaaaaa", "zzzzzzzz", "LDAA", "`", "{", "aa", "xgdz"})
+    // Eight FFh bytes pack to the same key as the padding after the last row.
+    for (std::string_view miss : {"", "l", "ld", "ldaaa", "ldaaaaaa", "zzzzzzzz", "LDAA", "`", "{", "aa", "xgdz",
+                                  "\xff", "\xff\xff\xff\xff\xff\xff\xff\xff"})
         check(miss, nullptr);
     const char nine[] = "ldaaaaaaa\0\0\0\0\0\0";
     EXPECT_EQ(as::find_mnemonic_padded(nine, 9), nullptr);
