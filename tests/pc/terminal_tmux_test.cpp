@@ -4,39 +4,22 @@
 // so a test can see that the terminal was given back as it was.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <unistd.h>
+
 #include <csignal>
-#include <cstdio>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/support/tmux_session.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string kShowcase = KIT_BINARY_DIR "/examples/showcase/showcase";
 
-std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using tmuxtest::shellQuote;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> v;
@@ -56,53 +39,24 @@ protected:
     void SetUp() override { start(""); }
     // Starts the showcase in a new tmux server; `before` runs first in the pane's shell.
     void start(const std::string& before) {
-        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        if (!tmuxtest::installed()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_EQ(access(kShowcase.c_str(), X_OK), 0) << "build the showcase first: " << kShowcase;
-        static int serial = 0;
-        socket_ = "kit-term-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-        dir_ = ::testing::TempDir() + socket_;
-        run("mkdir -p " + shellQuote(dir_));
-        conf_ = dir_ + "/tmux.conf";
-        std::ofstream(conf_) << "set -g status off\n";
-        pidFile_ = dir_ + "/pid";
+        tmux_.emplace("kit-term");
+        pidFile_ = (tmux_->dir() / "pid").string();
         // The pane's shell outlives an interrupt of its child (trap), as a login shell would.
         std::string pane = before + "ulimit -c 0; trap : INT; a=$(stty -g); sh -c " +
                            shellQuote("echo $$ > " + shellQuote(pidFile_) + "; exec env TERM=tmux-256color " +
                                       shellQuote(kShowcase)) +
                            "; r=$?; b=$(stty -g); [ \"$a\" = \"$b\" ] && echo MODES-SAME; echo DONE-$r; sleep 60";
-        run(tmux() + " -f " + shellQuote(conf_) + " new-session -d -x 80 -y 25 " + shellQuote(pane));
-        ASSERT_TRUE(waitFor([](const std::string& s) { return s.find("╝") != std::string::npos; }))
+        tmux_->start(pane, "set -g status off\n");
+        ASSERT_TRUE(tmux_->waitFor([](const std::string& s) { return s.find("╝") != std::string::npos; }))
             << "the showcase did not draw its frame:\n" << screen();
     }
-    void TearDown() override {
-        if (!socket_.empty()) run(tmux() + " kill-server");
-        if (!dir_.empty()) run("rm -rf " + shellQuote(dir_));
-        socket_.clear();
-        dir_.clear();
-    }
+    void TearDown() override { tmux_.reset(); }
 
-    std::string tmux() const { return "tmux -L " + shellQuote(socket_); }
-    std::string screen() { return run(tmux() + " capture-pane -p"); }
-    std::string colourScreen() { return run(tmux() + " capture-pane -p -e -N"); }
-    std::string display(const std::string& format) {
-        std::string s = run(tmux() + " display -p " + shellQuote(format));
-        while (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    void send(const std::string& keys) { run(tmux() + " send-keys " + keys); }
-
-    // Polls the screen until the predicate holds; generous for loaded machines.
-    bool waitFor(const std::function<bool(const std::string&)>& ok, std::chrono::seconds limit = 30s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (ok(screen())) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    bool waitForText(const std::string& text) {
-        return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
-    }
+    std::string screen() { return tmux_->screen(); }
+    void send(const std::string& keys) { tmux_->send(keys); }
+    bool waitForText(const std::string& text) { return tmux_->waitForText(text); }
     int showcasePid() {
         std::ifstream in(pidFile_);
         int pid = 0;
@@ -114,11 +68,12 @@ protected:
         std::string done = "DONE-" + std::to_string(status);
         EXPECT_TRUE(waitForText(done)) << screen();
         EXPECT_NE(screen().find("MODES-SAME"), std::string::npos) << "terminal modes not restored:\n" << screen();
-        EXPECT_EQ(display("#{alternate_on}"), "0") << "still on the alternate screen";
-        EXPECT_EQ(display("#{cursor_flag}"), "1") << "cursor left hidden";
+        EXPECT_EQ(tmux_->display("#{alternate_on}"), "0") << "still on the alternate screen";
+        EXPECT_EQ(tmux_->display("#{cursor_flag}"), "1") << "cursor left hidden";
     }
 
-    std::string socket_, dir_, conf_, pidFile_;
+    std::optional<tmuxtest::Session> tmux_;
+    std::string pidFile_;
 };
 
 TEST_F(ShowcaseInTmux, DrawsTheDoubleFrameInUnicodeBoxCharacters) {
@@ -132,7 +87,7 @@ TEST_F(ShowcaseInTmux, DrawsTheDoubleFrameInUnicodeBoxCharacters) {
         EXPECT_EQ(rows[r].substr(rows[r].size() - 3), "║") << "row " << r + 1 << ": " << rows[r];
     }
     EXPECT_NE(rows[4].find("┌──┐ ╔══╗  ░░▒▒▓▓██  ☺ ☻ ♥ ♦ ♣ ♠"), std::string::npos) << rows[4];
-    EXPECT_EQ(display("#{cursor_x},#{cursor_y}"), "22,12") << "cursor after the prompt (row 13, column 23)";
+    EXPECT_EQ(tmux_->display("#{cursor_x},#{cursor_y}"), "22,12") << "cursor after the prompt (row 13, column 23)";
 }
 
 TEST_F(ShowcaseInTmux, KeysReachTheEchoLineAsPcKeyCodes) {
@@ -186,7 +141,7 @@ Sgr sgrAt(const std::string& capture, const std::string& text) {
 }
 
 TEST_F(ShowcaseInTmux, AttributesShowAsThePcColours) {
-    std::string cap = colourScreen();
+    std::string cap = tmux_->capture("-e -N");
     struct Case {
         const char* text;
         int fg, bg;
@@ -210,7 +165,7 @@ TEST_F(ShowcaseInTmux, AttributesShowAsThePcColours) {
 
 TEST_F(ShowcaseInTmux, BlankedDisplayShowsNothingUntilRestored) {
     send("F2");
-    EXPECT_TRUE(waitFor([](const std::string& s) { return s.find_first_not_of(" \n") == std::string::npos; }))
+    EXPECT_TRUE(tmux_->waitFor([](const std::string& s) { return s.find_first_not_of(" \n") == std::string::npos; }))
         << screen();
     send("x");
     EXPECT_TRUE(waitForText("Last key: F2")) << screen();
@@ -218,9 +173,9 @@ TEST_F(ShowcaseInTmux, BlankedDisplayShowsNothingUntilRestored) {
 }
 
 TEST_F(ShowcaseInTmux, TooSmallTerminalSaysSoUntilResized) {
-    run(tmux() + " resize-window -x 60 -y 20");
+    tmux_->command("resize-window -x 60 -y 20");
     EXPECT_TRUE(waitForText("Terminal too small: need 80 x 25, have 60 x 20")) << screen();
-    run(tmux() + " resize-window -x 80 -y 25");
+    tmux_->command("resize-window -x 80 -y 25");
     EXPECT_TRUE(waitForText("╚")) << screen();
     EXPECT_EQ(screen().find("too small"), std::string::npos);
     send("Up");
@@ -256,7 +211,7 @@ TEST_F(ShowcaseInTmux, LostTerminalEndsTheProgram) {
     start("trap '' HUP; ");
     int pid = showcasePid();
     ASSERT_GT(pid, 0);
-    run(tmux() + " kill-server");
+    tmux_->kill();
     auto running = [pid] {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string all;
@@ -264,8 +219,7 @@ TEST_F(ShowcaseInTmux, LostTerminalEndsTheProgram) {
         size_t close = all.rfind(')');
         return close != std::string::npos && close + 2 < all.size() && all[close + 2] != 'Z';
     };
-    auto end = std::chrono::steady_clock::now() + 30s;
-    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    tmuxtest::pollUntil([&] { return !running(); });
     EXPECT_FALSE(running()) << "the showcase still runs without its terminal";
 }
 

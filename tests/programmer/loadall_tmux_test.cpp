@@ -7,45 +7,31 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/target.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 class LoadallInTmux : public ::testing::Test {
 protected:
-    std::string socket_;
-    fs::path dir_;
+    std::optional<tmuxtest::Session> tmux_;
     std::unique_ptr<sim::Target> target_;
 
     void SetUp() override {
 #ifndef LOADALL_SIMLINK
         GTEST_SKIP() << "the terminal front end is not part of this build";
 #else
-        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-        socket_ = "kit-loadall-" + std::to_string(getpid());
-        dir_ = fs::temp_directory_path() / socket_;
-        fs::create_directories(dir_);
+        if (!tmuxtest::installed()) GTEST_SKIP() << "tmux is not installed";
+        tmux_.emplace("kit-loadall");
         sim::Options o;
         o.part = "E9";
         o.linkPath = LOADALL_TEST_LINK;
@@ -55,31 +41,23 @@ protected:
 #endif
     }
     void TearDown() override {
-        if (!socket_.empty()) run(tmux() + " kill-server");
+        if (tmux_) tmux_->kill();
         if (target_) target_->stop();
-        if (!dir_.empty()) fs::remove_all(dir_);
+        tmux_.reset();
     }
 
-    std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
-    std::string screen() { return run(tmux() + " capture-pane -p"); }
-    void send(const std::string& keys) { run(tmux() + " send-keys " + keys); }
-    bool waitFor(const std::string& text, std::chrono::seconds limit = 30s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
+    std::string screen() { return tmux_->screen(); }
+    void send(const std::string& keys) { tmux_->send(keys); }
+    bool waitFor(const std::string& text) { return tmux_->waitForText(text); }
 };
 
 TEST_F(LoadallInTmux, PartSelectionTestAndLoadProgramThePart) {
 #ifdef LOADALL_SIMLINK
-    std::ofstream(dir_ / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
-    std::ofstream(dir_ / "prog.s19") << "S107D000010203041E\nS105FFFED0002D\nS9030000FC\n";
-    std::string pane = "cd '" + dir_.string() + "' && env TERM=tmux-256color '" + LOADALL_SIMLINK +
-                       "'; echo DONE-$?; sleep 60";
-    run(tmux() + " new-session -d -x 80 -y 25 \"" + pane + "\"");
+    const auto& dir = tmux_->dir();
+    std::ofstream(dir / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
+    std::ofstream(dir / "prog.s19") << "S107D000010203041E\nS105FFFED0002D\nS9030000FC\n";
+    tmux_->start("cd " + tmuxtest::shellQuote(dir.string()) + " && env TERM=tmux-256color " +
+                 tmuxtest::shellQuote(LOADALL_SIMLINK) + "; echo DONE-$?; sleep 60");
 
     ASSERT_TRUE(waitFor("Select the part desired")) << screen();
     send("9");

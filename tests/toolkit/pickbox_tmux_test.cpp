@@ -4,13 +4,15 @@
 // reports) and the result line come back with capture-pane.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
-#include <cstdio>
-#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -18,50 +20,25 @@ using namespace std::chrono_literals;
 
 const char* const kParts[] = {"MC68HC11A1", "MC68HC811A2", "MC68HC811E2", "MC68HC711E9", "MC68HC711D3"};
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 class PickboxInTmux : public ::testing::Test {
 protected:
     void SetUp() override {
 #ifndef PICKBOX_DEMO
         GTEST_SKIP() << "the terminal front end is not part of this build";
 #else
-        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        if (!tmuxtest::installed()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_EQ(access(PICKBOX_DEMO, X_OK), 0) << "build pickbox_demo first: " << PICKBOX_DEMO;
-        static int serial = 0;
-        socket_ = "kit-menus-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-        std::string pane = std::string("env TERM=tmux-256color '") + PICKBOX_DEMO + "'; echo DONE-$?; sleep 60";
-        run(tmux() + " -f /dev/null new-session -d -x 80 -y 25 \"" + pane + "\"");
-        ASSERT_TRUE(waitFor([](const std::string& s) { return s.find("MC68HC711D3") != std::string::npos; }))
-            << "the box did not appear:\n" << screen();
+        tmux_.emplace("kit-menus");
+        tmux_->start("env TERM=tmux-256color " + tmuxtest::shellQuote(PICKBOX_DEMO) + "; echo DONE-$?; sleep 60");
+        ASSERT_TRUE(waitForText("MC68HC711D3")) << "the box did not appear:\n" << screen();
 #endif
     }
-    void TearDown() override {
-        if (!socket_.empty()) run(tmux() + " kill-server");
-    }
+    void TearDown() override { tmux_.reset(); }
 
-    std::string tmux() const { return "tmux -L " + socket_; }
-    std::string screen() { return run(tmux() + " capture-pane -p"); }
-    std::string colours() { return run(tmux() + " capture-pane -p -e"); }
-    void send(const std::string& keys) { run(tmux() + " send-keys " + keys); }
-
-    bool waitFor(const std::function<bool(const std::string&)>& ok, std::chrono::seconds limit = 30s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (ok(screen())) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
+    std::string screen() { return tmux_->screen(); }
+    std::string colours() { return tmux_->capture("-e"); }
+    void send(const std::string& keys) { tmux_->send(keys); }
+    bool waitForText(const std::string& text) { return tmux_->waitForText(text); }
 
     // The items drawn in the bar colour (light grey background). Every other
     // item has its hot letter in another colour, so only a highlighted name
@@ -75,18 +52,10 @@ protected:
     }
     // Waits until exactly the given item is highlighted.
     bool waitForHighlight(const std::string& part) {
-        auto end = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (highlighted() == std::vector<std::string>{part}) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    bool waitForText(const std::string& text) {
-        return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
+        return tmuxtest::pollUntil([&] { return highlighted() == std::vector<std::string>{part}; });
     }
 
-    std::string socket_;
+    std::optional<tmuxtest::Session> tmux_;
 };
 
 TEST_F(PickboxInTmux, ArrowKeysMoveTheHighlightAndAHotKeyChooses) {
