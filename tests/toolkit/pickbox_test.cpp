@@ -195,16 +195,20 @@ struct ScrollingBoxTest : PickboxTest {
         for (int r = 11; r <= 13; ++r) s += cells(r, start, 14) + "/";
         return s;
     }
+    // Both columns as the box shows them when it next waits for a key.
+    void columnsAtNextWait(std::string& left, std::string& right) {
+        front.then([this, &left, &right](pc::Machine&) {
+            left = column(3);
+            right = column(20);
+        });
+    }
 };
 
 TEST_F(ScrollingBoxTest, MovingOffTheWindowScrollsByOneColumn) {
     choice = 6;
     std::string col1, col2;
     keys("<Down>");
-    front.then([&](pc::Machine&) {
-        col1 = column(3);
-        col2 = column(20);
-    });
+    columnsAtNextWait(col1, col2);
     run("<Enter>");
     EXPECT_EQ(col1, "ITEM-NUMBER-04/ITEM-NUMBER-05/ITEM-NUMBER-06/");
     EXPECT_EQ(col2, "ITEM-NUMBER-07/ITEM-NUMBER-08/ITEM-NUMBER-09/");
@@ -219,10 +223,7 @@ TEST_F(ScrollingBoxTest, MovingOffTheWindowScrollsByOneColumn) {
     // the last window shows blanks after the last item.
     choice = 10;
     std::string last1, last2;
-    front.then([&](pc::Machine&) {
-        last1 = column(3);
-        last2 = column(20);
-    });
+    columnsAtNextWait(last1, last2);
     run("<Down><Enter>");
     EXPECT_EQ(last1, "ITEM-NUMBER-07/ITEM-NUMBER-08/ITEM-NUMBER-09/");
     EXPECT_EQ(last2, "ITEM-NUMBER-10/              /              /");
