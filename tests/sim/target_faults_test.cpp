@@ -134,7 +134,9 @@ TEST_F(Faults, PacingSpendsTenBitTimesEachWay) {
             bootTalker();
         }
         openLink(c.baud);
-        if (c.baud == 1200) ASSERT_TRUE(link->writeByte(0xFF));
+        if (c.baud == 1200) {
+            ASSERT_TRUE(link->writeByte(0xFF));
+        }
         for (uint8_t b : {0x01, 0x02, 0x03}) ASSERT_EQ(exchange(b), b) << c.baud;
         sim::State s = target->snapshot();
         size_t r = s.received.size() - 3, e = s.sent.size() - 3;

@@ -43,7 +43,9 @@ TEST(Uart, MismatchedSpeedsGarbleAsTheSamplingDictates) {
     for (const Case& c : cases) {
         auto got = sim::receiveAcrossSpeeds(c.sent, c.from, c.to);
         EXPECT_EQ(values(got), c.seen) << std::hex << int(c.sent) << " " << std::dec << c.from << "->" << c.to;
-        if (!got.empty()) EXPECT_EQ(got.back().framingError, c.framingError) << int(c.sent);
+        if (!got.empty()) {
+            EXPECT_EQ(got.back().framingError, c.framingError) << int(c.sent);
+        }
     }
 }
 
