@@ -3,13 +3,22 @@
 //
 // Every received byte becomes an arrival (at once, or after ten bit times on
 // the line when paced); every reply becomes a pending write at the time it is
-// due. The loop handles whatever is due, in time order, then sleeps in
-// ppoll() until the next due time, a byte from the far side, or stop().
+// due. The loop handles whatever is due, in time order, then sleeps in poll()
+// until the next due time, a byte from the far side, or stop().
+//
+// Pacing keeps each direction of the line as a timeline in nanoseconds of
+// CLOCK_MONOTONIC: a received character occupies the line from when it was
+// read (or from when the previous one ended, if later) for one character
+// time, and its arrival is the end of its stop bit; an echo starts at its
+// arrival (or when the previous reply ended) and is due one character time
+// later. Due times are absolute deadlines on a timerfd, so a late wake-up
+// delays only the write it wakes for and never shifts the times after it.
 #include "sim/target.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,13 +35,17 @@
 namespace sim {
 namespace {
 
-int64_t nowUs() {
+int64_t nowNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
+int64_t nowUs() { return nowNs() / 1000; }
 
-int64_t charUs(int baud) { return baud > 0 ? 10'000'000 / baud : 0; }
+constexpr int64_t kUs = 1000;  // nanoseconds per microsecond
+
+// Ten bit times: start, eight data bits, stop.
+int64_t charNs(int baud) { return baud > 0 ? 10'000'000'000 / baud : 0; }
 
 struct SpeedRow {
     speed_t code;
@@ -66,7 +79,7 @@ std::vector<int> State::speedsSeen() const {
     return v;
 }
 
-// Thread-side bookkeeping; touched only by the sim thread.
+// Thread-side bookkeeping; touched only by the sim thread. Times in ns.
 struct Target::Loop {
     struct Arrival {
         int64_t at;
@@ -176,8 +189,17 @@ bool Target::waitForPhase(Phase p, int timeoutMs) const {
 
 void Target::run() {
     // Paced replies are due at exact times; the default 50 us timer slack
-    // would add to every character.
+    // would add to every character (poll() time-outs when there is no timerfd).
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    // The next due time, as an absolute deadline; -1 if none could be made.
+    int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    int64_t armedFor = -1;
+    struct TimerCloser {
+        int fd;
+        ~TimerCloser() {
+            if (fd >= 0) ::close(fd);
+        }
+    } timerCloser{timer};
     Loop L;
     Hc11& part = *part_;
 
@@ -213,7 +235,7 @@ void Target::run() {
     auto schedule = [&](int64_t at, Sent::Kind kind, std::vector<uint8_t> bytes, int sciBaud) {
         if (opt_.pace) {
             int64_t start = std::max(at, L.txFree);
-            L.txFree = start + int64_t(bytes.size()) * charUs(sciBaud);
+            L.txFree = start + int64_t(bytes.size()) * charNs(sciBaud);
             at = L.txFree;
         }
         L.pending.push_back(Loop::Pending{at, kind, std::move(bytes), sciBaud});
@@ -227,7 +249,7 @@ void Target::run() {
             log("no echo for byte " + std::to_string(r.byteInPhase) + " (fault)");
             return;
         }
-        int64_t at = a.at + opt_.echoDelayUs + (r.programs ? opt_.programDelayUs : 0);
+        int64_t at = a.at + (opt_.echoDelayUs + (r.programs ? opt_.programDelayUs : 0)) * kUs;
         uint8_t echo = c;
         Sent::Kind kind = Sent::Echo;
         if (const Fault* f = faultFor(Fault::WrongEchoAt, r)) {
@@ -240,7 +262,7 @@ void Target::run() {
         };
         if (const Fault* f = faultFor(Fault::StrayBefore, r)) {
             schedule(at, Sent::Stray, {strayValue(*f)}, sci);
-            at += opt_.strayGapUs >= 0 ? opt_.strayGapUs : charUs(sci);
+            at += opt_.strayGapUs >= 0 ? opt_.strayGapUs * kUs : charNs(sci);
         }
         if (const Fault* f = faultFor(Fault::TwoAtOnce, r)) {
             schedule(at, Sent::EchoAndStray, {echo, strayValue(*f)}, sci);
@@ -258,7 +280,7 @@ void Target::run() {
         if (opt_.echoAll) {
             rec.seen = {a.byte};
             state_.received.push_back(rec);
-            schedule(a.at + opt_.echoDelayUs, Sent::Echo, {a.byte}, a.baud);
+            schedule(a.at + opt_.echoDelayUs * kUs, Sent::Echo, {a.byte}, a.baud);
             changed_.notify_all();
             return;
         }
@@ -288,7 +310,7 @@ void Target::run() {
         }
         // The loader times the idle line while it waits for the next
         // character, which it does once it has handed over the echo.
-        L.idleDeadline = part.waitsForIdle() ? a.at + opt_.echoDelayUs + 4 * charUs(1200) : -1;
+        L.idleDeadline = part.waitsForIdle() ? a.at + opt_.echoDelayUs * kUs + 4 * charNs(1200) : -1;
         sync();
         changed_.notify_all();
     };
@@ -336,7 +358,7 @@ void Target::run() {
     for (;;) {
         // Handle everything due, earliest first.
         for (;;) {
-            int64_t now = nowUs();
+            int64_t now = nowNs();
             int64_t tArr = L.arrivals.empty() ? INT64_MAX : L.arrivals.front().at;
             int64_t tIdle = L.idleDeadline < 0 ? INT64_MAX : L.idleDeadline;
             auto pend = std::min_element(L.pending.begin(), L.pending.end(),
@@ -361,33 +383,44 @@ void Target::run() {
         if (L.idleDeadline >= 0) next = std::min(next, L.idleDeadline);
         for (const Loop::Pending& p : L.pending) next = std::min(next, p.at);
 
-        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         timespec ts{}, *tsp = nullptr;
-        if (next != INT64_MAX) {
-            int64_t wait = std::max<int64_t>(0, next - nowUs());
-            ts.tv_sec = wait / 1000000;
-            ts.tv_nsec = (wait % 1000000) * 1000;
+        if (next != INT64_MAX && timer >= 0 && next != armedFor) {
+            itimerspec its{};
+            its.it_value.tv_sec = time_t(next / 1'000'000'000);
+            its.it_value.tv_nsec = long(next % 1'000'000'000);
+            timerfd_settime(timer, TFD_TIMER_ABSTIME, &its, nullptr);
+            armedFor = next;
+        } else if (next != INT64_MAX && timer < 0) {  // no timerfd: a relative time-out
+            int64_t wait = std::max<int64_t>(0, next - nowNs());
+            ts.tv_sec = time_t(wait / 1'000'000'000);
+            ts.tv_nsec = long(wait % 1'000'000'000);
             tsp = &ts;
         }
-        int r = ::ppoll(fds, 2, tsp, nullptr);
+        pollfd fds[3] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {timer, POLLIN, 0}};
+        int r = ::ppoll(fds, timer >= 0 ? 3 : 2, tsp, nullptr);
         if (r < 0 && errno != EINTR) return;
+        if (timer >= 0 && (fds[2].revents & POLLIN)) {
+            uint64_t expirations = 0;
+            (void)!::read(timer, &expirations, sizeof expirations);
+            armedFor = -1;  // a one-shot timer: re-arm even for the same time
+        }
         if (fds[1].revents) return;
         if (fds[0].revents & POLLIN) {
             uint8_t buf[512];
             ssize_t n = ::read(master_, buf, sizeof buf);
-            int64_t now = nowUs();
+            int64_t now = nowNs();
             int baud = portBaud();
             for (ssize_t i = 0; i < n; ++i) {
                 int64_t at = now, lineStart = now;
                 if (opt_.pace) {
                     lineStart = std::max(now, L.rxFree);
-                    L.rxFree = lineStart + charUs(baud);
+                    L.rxFree = lineStart + charNs(baud);
                     at = L.rxFree;
                 }
                 // A start bit before the idle deadline means the line was not
                 // idle; the byte's arrival sets the next deadline.
                 if (L.idleDeadline >= 0 && lineStart <= L.idleDeadline) L.idleDeadline = -1;
-                L.arrivals.push_back(Loop::Arrival{at, now, buf[i], baud});
+                L.arrivals.push_back(Loop::Arrival{at, now / kUs, buf[i], baud});
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Cannot happen while the slave is held open; never spin on it.
