@@ -1,71 +1,82 @@
-// load_bench: times the programmer's Load against the simulated part on a
-// pseudo-terminal, in-process (the flow with the host termios link and the
-// headless front end; the part in a thread of its own).
+// load_bench: times the programmer's Load against a simulated part served by
+// a separate hc11sim process on a pseudo-terminal (the flow with the host
+// termios link and the headless front end; nothing else in this process).
 //
-//   load_bench fast <records>      part answers at once; host overhead
-//   load_bench paced <records>     part paced to the real line time
-//   load_bench slow <records> <us> part delays every echo by <us>
+//   load_bench <tty> <records> [--settle-ms N]
 //
-// A timing decorator around the host link records, for every exchange, when
-// the echo was found readable and when the next byte was written (the
-// programmer's own turnaround), and when each port session opened and closed.
+// The part's behaviour (answering at once, paced to the line, slow) is chosen
+// on hc11sim's command line. The talker file holds 64 bytes in two records;
+// the programming file <records> records of 32 bytes. The wire bytes are the
+// same as `roundtrip --load` sends (bench/serial/roundtrip.c), so the two are
+// compared like for like.
+//
+// A timing decorator around the host link records, per port session, when
+// the first byte went out and when the last echo was read (the span compared
+// with the wire time and with the C program), the process CPU time, and for
+// every exchange the programmer's own turnaround: from the echo found
+// readable to the next byte written. Before the 9600-baud session it sleeps
+// --settle-ms (default 100, untimed) so that the part's loader has seen its
+// idle line and started the talker, as a user typing the file name would.
 // Prints "key value" lines.
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/serial_host.h"
 #include "programmer/programmer.h"
-#include "sim/target.h"
 
 namespace {
 
-int64_t nowNs() {
+int64_t clockNs(clockid_t id) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(id, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-int64_t threadCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+int64_t nowNs() { return clockNs(CLOCK_MONOTONIC); }
+int64_t cpuNs() { return clockNs(CLOCK_PROCESS_CPUTIME_ID); }
 
 struct Session {
     std::string spec;
-    int64_t openNs = 0, closeNs = 0, cpuOpen = 0, cpuClose = 0;
+    int64_t openNs = 0, closeNs = 0, firstWriteNs = -1, lastReadNs = -1;
+    int64_t cpuOpen = 0, cpuClose = 0;
     long bytes = 0;
+    std::vector<int64_t> turnaroundNs;
 };
 
 class TimedLink final : public pc::SerialLink {
 public:
-    TimedLink(std::unique_ptr<pc::SerialLink> in, sim::Target& t) : in_(std::move(in)), target_(t) {}
+    TimedLink(std::unique_ptr<pc::SerialLink> in, int settleMs) : in_(std::move(in)), settleMs_(settleMs) {}
     std::vector<Session> sessions;
-    std::vector<int64_t> turnaroundNs;
 
     bool open(const std::string& spec, std::string& error) override {
-        if (spec.find(":9600,") != std::string::npos) target_.waitForPhase(sim::Phase::Talker, 5000);
-        bool ok = in_->open(spec, error);
-        sessions.push_back({spec, nowNs(), 0, threadCpuNs(), 0, 0});
+        if (spec.find(":9600,") != std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(settleMs_));
+        sessions.push_back({spec});
+        Session& s = sessions.back();
+        s.openNs = nowNs();
+        s.cpuOpen = cpuNs();
         readyNs_ = -1;
-        return ok;
+        return in_->open(spec, error);
     }
     bool isOpen() const override { return in_->isOpen(); }
     bool writeByte(uint8_t b) override {
+        Session& s = sessions.back();
         int64_t t = nowNs();
-        if (readyNs_ >= 0) turnaroundNs.push_back(t - readyNs_);
+        if (s.firstWriteNs < 0) s.firstWriteNs = t;
+        if (readyNs_ >= 0) s.turnaroundNs.push_back(t - readyNs_);
         readyNs_ = -1;
-        ++sessions.back().bytes;
+        ++s.bytes;
         return in_->writeByte(b);
     }
     bool waitReadable(int ms) override {
@@ -73,19 +84,23 @@ public:
         if (r) readyNs_ = nowNs();
         return r;
     }
-    std::string readAll() override { return in_->readAll(); }
+    std::string readAll() override {
+        std::string got = in_->readAll();
+        if (!got.empty()) sessions.back().lastReadNs = nowNs();
+        return got;
+    }
     void close() override {
         if (in_->isOpen() && !sessions.empty()) {
+            in_->close();
             sessions.back().closeNs = nowNs();
-            sessions.back().cpuClose = threadCpuNs();
+            sessions.back().cpuClose = cpuNs();
         }
         readyNs_ = -1;
-        in_->close();
     }
 
 private:
     std::unique_ptr<pc::SerialLink> in_;
-    sim::Target& target_;
+    int settleMs_;
     int64_t readyNs_ = -1;
 };
 
@@ -104,37 +119,44 @@ std::string s1(uint16_t addr, int n, int seed) {
     return s + hex;
 }
 
+void printSession(const char* name, const Session& s, int baud, bool startByte) {
+    // Ten bit times per character; every byte is echoed except a start byte.
+    long echoed = startByte ? s.bytes - 1 : s.bytes;
+    double wire = double(s.bytes + echoed) * 10 / baud;
+    double span = (s.lastReadNs - s.firstWriteNs) / 1e9;
+    std::printf("%s_bytes %ld\n%s_wire_s %.6f\n%s_span_s %.6f\n%s_session_s %.6f\n", name, s.bytes, name, wire,
+                name, span, name, (s.closeNs - s.openNs) / 1e9);
+    std::printf("%s_per_byte_us %.2f\n", name, span * 1e6 / double(s.bytes));
+    std::printf("%s_cpu_s %.6f\n%s_cpu_pct %.3f\n", name, (s.cpuClose - s.cpuOpen) / 1e9, name,
+                100.0 * double(s.cpuClose - s.cpuOpen) / double(s.closeNs - s.openNs));
+    std::vector<int64_t> t = s.turnaroundNs;
+    std::sort(t.begin(), t.end());
+    auto pct = [&](double p) { return t.empty() ? 0.0 : t[size_t(p * double(t.size() - 1))] / 1e3; };
+    std::printf("%s_turnaround_n %zu\n", name, t.size());
+    for (auto [label, p] : {std::pair{"p50", 0.5}, {"p90", 0.9}, {"p99", 0.99}, {"p999", 0.999}, {"max", 1.0}})
+        std::printf("%s_turnaround_us_%s %.1f\n", name, label, pct(p));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: load_bench fast|paced|slow <records> [echo-delay-us]\n");
+        std::fprintf(stderr, "usage: load_bench <tty> <records> [--settle-ms N]\n");
         return 2;
     }
-    std::string mode = argv[1];
+    std::string tty = argv[1];
     int records = std::atoi(argv[2]);
-    sim::Options o;
-    o.part = "E9";
-    o.pace = mode == "paced";
-    if (mode == "slow") o.echoDelayUs = argc > 3 ? std::atoi(argv[3]) : 5000;
-    sim::Target target(o);
-    std::string error;
-    if (!target.start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    int settleMs = 100;
+    for (int i = 3; i + 1 < argc; i += 2)
+        if (!std::strcmp(argv[i], "--settle-ms")) settleMs = std::atoi(argv[i + 1]);
 
     auto dir = std::filesystem::temp_directory_path() / ("load_bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     std::ofstream("PROGE9.MX") << s1(0, 32, 1) << "\n" << s1(32, 32, 2) << "\nS9030000FC\n";
-    long dataBytes = 0;
     {
         std::ofstream f("prog.s19");
-        for (int i = 0; i < records; ++i) {
-            f << s1(uint16_t(0x1000 + 32 * i), 32, i) << "\n";
-            dataBytes += 32;
-        }
+        for (int i = 0; i < records; ++i) f << s1(uint16_t(0x1000 + 32 * i), 32, i) << "\n";
         f << "S9030000FC\n";
     }
 
@@ -142,40 +164,30 @@ int main(int argc, char** argv) {
     pc::Headless keys;
     keys.setStarvation(1000000000, 600'000'000);
     pc::machine().reset(pc::Adapter::VgaColour, clock, keys);
-    TimedLink link(pc::makeHostSerialLinkOn(target.slavePath()), target);
+    TimedLink link(pc::makeHostSerialLinkOn(tty), settleMs);
     prog::Options po;
     po.link = &link;
-    prog::startUp(po);
-    keys.text("9");
-    prog::PARTSELECT();
-    keys.line("prog.s19").line("y");
-    int64_t t0 = nowNs();
-    prog::LOADPROM();
-    int64_t t1 = nowNs();
-    target.waitForPhase(sim::Phase::Programmed, 5000);
-    sim::State s = target.snapshot();
+    int status = 0;
+    try {
+        prog::startUp(po);
+        keys.text("9");
+        prog::PARTSELECT();
+        keys.line("prog.s19").line("y");
+        int64_t t0 = nowNs();
+        prog::LOADPROM();
+        std::printf("load_total_s %.6f\n", (nowNs() - t0) / 1e9);
+    } catch (const prog::ProgramEnd& e) {
+        status = e.status ? e.status : 1;
+    }
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
-
-    const Session& talk = link.sessions.at(0);
-    const Session& prog = link.sessions.at(1);
-    // Wire time: ten bit times per character; every byte but FF is echoed.
-    double talkWire = (1 + 2.0 * (talk.bytes - 1)) * 10 / 1200;
-    double progWire = 2.0 * prog.bytes * 10 / 9600;
-    std::printf("mode %s\nrecords %d\ndata_bytes %ld\n", mode.c_str(), records, dataBytes);
-    std::printf("talker_bytes %ld\nprogramming_bytes %ld\n", talk.bytes, prog.bytes);
-    std::printf("talker_s %.4f\ntalker_wire_s %.4f\n", (talk.closeNs - talk.openNs) / 1e9, talkWire);
-    std::printf("programming_s %.4f\nprogramming_wire_s %.4f\n", (prog.closeNs - prog.openNs) / 1e9, progWire);
-    std::printf("programming_per_byte_us %.2f\n", (prog.closeNs - prog.openNs) / 1e3 / double(prog.bytes));
-    std::printf("programming_cpu_s %.4f\nprogramming_cpu_pct %.2f\n", (prog.cpuClose - prog.cpuOpen) / 1e9,
-                100.0 * double(prog.cpuClose - prog.cpuOpen) / double(prog.closeNs - prog.openNs));
-    std::printf("load_total_s %.4f\n", (t1 - t0) / 1e9);
-    std::vector<int64_t> t = link.turnaroundNs;
-    std::sort(t.begin(), t.end());
-    auto pct = [&](double p) { return t.empty() ? 0.0 : t[size_t(p * double(t.size() - 1))] / 1e3; };
-    std::printf("turnaround_n %zu\nturnaround_us_p50 %.1f\nturnaround_us_p90 %.1f\nturnaround_us_p99 %.1f\n"
-                "turnaround_us_p999 %.1f\nturnaround_us_max %.1f\n",
-                t.size(), pct(0.5), pct(0.9), pct(0.99), pct(0.999), pct(1.0));
-    std::printf("declared_records %d\nprogrammed_records %zu\n", s.declaredRecords, s.records.size());
-    return s.declaredRecords == records && int(s.records.size()) == records ? 0 : 1;
+    if (status != 0 || link.sessions.size() != 2) {
+        std::fprintf(stderr, "load_bench: the Load did not complete (status %d, %zu port sessions)\n", status,
+                     link.sessions.size());
+        return 1;
+    }
+    std::printf("records %d\n", records);
+    printSession("talker", link.sessions[0], 1200, true);
+    printSession("programming", link.sessions[1], 9600, false);
+    return 0;
 }

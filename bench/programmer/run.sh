@@ -1,50 +1,80 @@
 #!/usr/bin/env bash
-# Benchmarks of the programmer's Load against the simulated part, in one run:
-#   1. host overhead: a 255-record Load against a part that answers at once,
-#      next to bench/serial's minimal C round trip for the same number of
-#      bytes against hc11sim --echo on the same kind of pseudo-terminal;
-#   2. a Load against the part paced to the real line time, against the wire
-#      time worked out from the bytes;
-#   3. the programmer's CPU while a slow part delays every echo;
-#   4. the turnaround from an echo's arrival to the next byte (from run 1).
-# Usage: bench/programmer/run.sh [build-dir]
+# Benchmarks of the programmer's Load against the simulated part, in one run.
+# Both the programmer (load_bench) and the minimal C program (roundtrip
+# --load, bench/serial) talk to a separate hc11sim process in its protocol
+# mode, a fresh one per run, with the same wire bytes; the runs alternate
+# (programmer first on odd repetitions, C first on even ones).
+#   fast:  the part answers at once            -> host overhead against C
+#   paced: the part paced to the line time     -> span against the wire time
+#   slow:  every echo delayed by 5 ms (10 records) -> the programmer's CPU
+# The turnaround (echo readable to the next byte written) comes from every run.
+# Usage: bench/programmer/run.sh [build-dir] [repetitions]
+# HC11SIM=<path> runs another build of hc11sim (an older one, to compare).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build/bench-prog}"
+build="${1:-$root/build/pbench}"
+reps="${2:-5}"
+records=255
+hc11sim="${HC11SIM:-$build/sim/hc11sim}"
 cmake -S "$root" -B "$build" -DKIT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target programmer sim hc11sim -j2 >/dev/null
 bin="$build/bench/programmer"
+res="$bin/results"
 mkdir -p "$bin"
+rm -rf "$res" && mkdir -p "$res"
 g++ -std=c++20 -O2 -I"$root" -o "$bin/load_bench" "$here/load_bench.cpp" \
-  "$build/programmer/libprogrammer.a" "$build/toolkit/libtoolkit.a" "$build/pc/libpc.a" \
-  "$build/sim/libsim.a" -pthread
+  "$build/programmer/libprogrammer.a" "$build/toolkit/libtoolkit.a" "$build/pc/libpc.a"
 cc -O2 -Wall -o "$bin/roundtrip" "$root/bench/serial/roundtrip.c"
+cc -O2 -Wall -o "$bin/wakeup" "$root/bench/serial/wakeup.c"
 
-echo "== 1. Load of 255 records, part answering at once"
-"$bin/load_bench" fast 255 | tee "$bin/fast.txt"
-bytes=$(awk '$1=="programming_bytes"{print $2}' "$bin/fast.txt")
-
+sim=""
 out="$(mktemp)"
-"$build/sim/hc11sim" --echo >"$out" &
-sim=$!
-trap 'kill $sim 2>/dev/null || true; rm -f "$out"' EXIT
-for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-pty="$(head -n1 "$out")"
-echo "== minimal C round trip, $bytes bytes against hc11sim --echo"
-"$bin/roundtrip" --baud 9600 "$pty" "$bytes" | tee "$bin/roundtrip.txt"
-kill -TERM $sim; wait $sim || true
+trap '[ -n "$sim" ] && kill $sim 2>/dev/null; rm -f "$out"' EXIT
 
-echo "== 2. Load of 255 records, part paced to the line time"
-"$bin/load_bench" paced 255 | tee "$bin/paced.txt"
+# attempt <result-file> <prog|c> <records> <hc11sim options...>
+attempt() {
+  local file="$1" who="$2" n="$3"
+  shift 3
+  "$hc11sim" "$@" >"$out" 2>"$file.sim" &
+  sim=$!
+  for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.05; done
+  local pty
+  pty="$(head -n1 "$out")"
+  local rc=0
+  if [ "$who" = prog ]; then "$bin/load_bench" "$pty" "$n" >"$file" 2>>"$file.err" || rc=$?
+  else "$bin/roundtrip" --load "$pty" "$n" >"$file" 2>>"$file.err" || rc=$?; fi
+  kill -TERM $sim
+  wait $sim || true
+  sim=""
+  local want=$((65 + 1 + 35 * n))
+  [ $rc = 0 ] && grep -q "programmed, $want bytes received" "$file.sim"
+}
 
-echo "== 3. Load of 10 records, part delaying every echo by 5 ms"
-"$bin/load_bench" slow 10 5000 | tee "$bin/slow.txt"
+# A run fails when the host is stalled long enough for the part's loader to
+# see an idle line in the middle of the talker (three character times, 25 ms
+# at 1200 baud: the real part does the same). Such a run is noted and redone.
+run() {
+  for try in 1 2 3; do
+    attempt "$@" && return 0
+    echo "note: $1 failed (try $try): $(cat "$1.sim" "$1.err" 2>/dev/null | tr '\n' ' ')"
+  done
+  echo "$1: failed three times" >&2
+  exit 1
+}
 
-echo "== the same paced line without the programmer: C round trip against hc11sim --echo --pace"
-"$build/sim/hc11sim" --echo --pace >"$out" &
-sim=$!
-for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-pty="$(head -n1 "$out")"
-"$bin/roundtrip" --baud 9600 "$pty" "$bytes" | tee "$bin/roundtrip_paced.txt"
-kill -TERM $sim; wait $sim || true
+for mode in fast paced; do
+  opts=()
+  [ $mode = paced ] && opts=(--pace)
+  for rep in $(seq "$reps"); do
+    order="prog c"
+    [ $((rep % 2)) = 0 ] && order="c prog"
+    for who in $order; do run "$res/$mode-$who-$rep.txt" $who $records "${opts[@]}"; done
+  done
+done
+for rep in 1 2 3; do run "$res/slow-prog-$rep.txt" prog 10 --echo-delay-us 5000; done
+
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 "$here/summarize.py" "$res"
+echo "== reference: timer wake-up on this machine (absolute deadlines 1.04 ms apart)"
+"$bin/wakeup" 2000
