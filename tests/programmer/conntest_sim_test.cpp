@@ -82,6 +82,9 @@ TEST_F(SimTest, ConnectionTestReportsEachFailedStep) {
         SCOPED_TRACE(c.what);
         sim::Options o = part("A1");
         o.faults = c.faults;
+        // A stray byte comes well ahead of its echo, so that a busy host still
+        // reads the two apart (together, the stray would decide).
+        o.strayGapUs = 200'000;
         start(o, '1');
         for (const char* k = c.keys; *k; ++k) *k == '\r' ? (void)keys.enter() : (void)keys.text(std::string(1, *k));
         bool passes = c.report.size() == 3 && c.report[1] == "The HC11 is responding correctly.";
