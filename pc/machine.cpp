@@ -227,7 +227,6 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) {
     const AdapterProfile& p = profile();
     // BIOS data area.
     mem_[bda::kEquipmentByte] = uint8_t(0x01 | 0x02 | p.equipmentVideoBits);  // diskette, FPU bits as a PC
-    mem_[bda::kEquipmentByte + 1] = 0x02;  // one serial port counted in bits 9-11 (set below)
     pokew(0x40, 0x00, 0x3F8);   // COM1
     pokew(0x40, 0x02, 0x2F8);   // COM2
     pokew(0x40, 0x08, 0x378);   // LPT1
@@ -241,7 +240,7 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) {
     mem_[bda::kCursorEnd] = mono ? 12 : 7;
     mem_[bda::kCursorStart] = mono ? 11 : 6;
     pokew(0x40, 0x63, mono ? 0x3B4 : 0x3D4);
-    mem_[bda::kCrtModeCtl] = mono ? 0x29 : 0x29;
+    mem_[bda::kCrtModeCtl] = 0x29;  // 80-column text, video on, blink on
     mem_[bda::kRows] = 24;
     // ROM: model byte FCh (AT class) and release date.
     const char* date = "01/10/84";
