@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/srecord.h"
 #include "sim/target.h"
 
 namespace {
@@ -73,13 +74,7 @@ bool writeImage(const sim::PromImage& img, const std::string& path) {
         }
         int n = 0;
         while (n < 16 && a + n < 0x10000 && img.written[a + n]) ++n;
-        unsigned sum = unsigned(n + 3) + unsigned(a >> 8) + unsigned(a & 0xFF);
-        std::fprintf(f, "S1%02X%04X", n + 3, a);
-        for (int i = 0; i < n; ++i) {
-            std::fprintf(f, "%02X", img.bytes[a + i]);
-            sum += img.bytes[a + i];
-        }
-        std::fprintf(f, "%02X\n", ~sum & 0xFF);
+        std::fprintf(f, "%s\n", sim::s1Record(uint16_t(a), &img.bytes[a], size_t(n)).c_str());
         a += n;
     }
     std::fprintf(f, "S9030000FC\n");

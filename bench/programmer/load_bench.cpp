@@ -35,6 +35,7 @@
 #include "pc/machine.h"
 #include "pc/serial_host.h"
 #include "programmer/programmer.h"
+#include "sim/srecord.h"
 
 namespace {
 
@@ -105,18 +106,9 @@ private:
 };
 
 std::string s1(uint16_t addr, int n, int seed) {
-    std::vector<uint8_t> b{uint8_t(n + 3), uint8_t(addr >> 8), uint8_t(addr)};
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(seed * 7 + i));
-    unsigned sum = 0;
-    std::string s = "S1";
-    char hex[3];
-    for (uint8_t x : b) {
-        std::snprintf(hex, sizeof hex, "%02X", x);
-        s += hex;
-        sum += x;
-    }
-    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
-    return s + hex;
+    std::vector<uint8_t> data;
+    for (int i = 0; i < n; ++i) data.push_back(uint8_t(seed * 7 + i));
+    return sim::s1Record(addr, data.data(), data.size());
 }
 
 void printSession(const char* name, const Session& s, int baud, bool startByte) {

@@ -12,24 +12,14 @@
 #include "pc/console.h"
 #include "pc/serial_host.h"
 #include "sim/target.h"
+#include "sim/srecord.h"
 #include "support.h"
 
 namespace progtest {
 
 // An S1 record with its count and checksum worked out.
 inline std::string s1(uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> b{uint8_t(data.size() + 3), uint8_t(address >> 8), uint8_t(address & 0xFF)};
-    b.insert(b.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    std::string s = "S1";
-    char hex[3];
-    for (uint8_t x : b) {
-        std::snprintf(hex, sizeof hex, "%02X", x);
-        s += hex;
-        sum += x;
-    }
-    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
-    return s + hex;
+    return sim::s1Record(address, data.data(), data.size());
 }
 
 inline std::vector<uint8_t> bytesFrom(int first, int count) {
