@@ -1,42 +1,14 @@
 // Scripted keys and screen read-back for tests. See headless.h.
 #include "pc/headless.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "pc/bda.h"
+#include "pc/keydecode.h"
 #include "pc/machine.h"
 
 namespace pc {
-
-namespace {
-
-// US keyboard layout, scan code set 1: the key that produces each printable
-// character (shifted or not) and the control characters with keys of their own.
-constexpr std::array<uint8_t, 128> kScanOf = [] {
-    std::array<uint8_t, 128> t{};
-    auto row = [&t](const char* plain, const char* shifted, uint8_t first) {
-        for (int i = 0; plain[i]; ++i) {
-            t[uint8_t(plain[i])] = uint8_t(first + i);
-            if (shifted[i] != ' ') t[uint8_t(shifted[i])] = uint8_t(first + i);
-        }
-    };
-    row("1234567890-=", "!@#$%^&*()_+", 0x02);
-    row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
-    row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
-    row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
-    t[' '] = 0x39;
-    t[8] = 0x0E;
-    t[9] = 0x0F;
-    t[13] = 0x1C;
-    t[27] = 0x01;
-    return t;
-}();
-
-}  // namespace
-
-uint8_t scanCodeOf(uint8_t ch) { return ch < 128 ? kScanOf[ch] : 0; }
 
 Headless& Headless::key(uint8_t ch, uint8_t scan) {
     steps_.push_back({ch, scan, {}});

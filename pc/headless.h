@@ -88,7 +88,4 @@ private:
     std::function<void(const std::string&)> starved_;
 };
 
-// Scan code of an ordinary character on a US keyboard (0 when it has none).
-uint8_t scanCodeOf(uint8_t ch);
-
 }  // namespace pc

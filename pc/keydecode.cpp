@@ -54,6 +54,15 @@ constexpr std::array<PcKey, 32> kControl = [] {
     return t;
 }();
 
+}  // namespace
+
+uint8_t scanCodeOf(uint8_t ch) {
+    if (ch < 32) return kControl[ch].scan;
+    return ch < 128 ? kAsciiScan[ch] : 0;
+}
+
+namespace {
+
 constexpr PcKey kBackspace{8, 0x0E};
 constexpr PcKey kEscape{27, 0x01};
 constexpr PcKey kEnter{13, 0x1C};

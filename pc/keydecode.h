@@ -26,6 +26,10 @@ struct PcKey {
     friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
+// Scan code of an ordinary character on a US keyboard: printable ASCII and the
+// control characters (Backspace, Tab, Enter, Esc, Ctrl+letter); 0 for others.
+uint8_t scanCodeOf(uint8_t ch);
+
 constexpr int kNoInput = -1;         // get(): nothing arrived in time
 constexpr int kKeyBase = 0x200000;   // unit = kKeyBase + key code (above Unicode)
 constexpr int kSequenceWaitMs = 25;  // wait for the rest of an escape sequence
