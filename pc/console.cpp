@@ -22,13 +22,13 @@ void Console::reset() {
     locate(1, 1);
 }
 
-int Console::row() { return m_.peek(0x40, 0x51) + 1; }
-int Console::col() { return m_.peek(0x40, 0x50) + 1; }
+int Console::row() { return bda::cursorRow(m_) + 1; }
+int Console::col() { return bda::cursorCol(m_) + 1; }
 
 void Console::locate(int row, int col) {
     pendingWrap_ = false;
-    m_.poke(0x40, 0x50, uint8_t(col - 1));
-    m_.poke(0x40, 0x51, uint8_t(row - 1));
+    bda::poke(m_, bda::kCursorPos, uint8_t(col - 1));
+    bda::poke(m_, bda::kCursorPos + 1, uint8_t(row - 1));
 }
 
 void Console::cls() {
@@ -97,7 +97,12 @@ void Console::waitKey(uint8_t& ch, uint8_t& scan) {
     while (!m_.popKey(ch, scan)) m_.idle();
 }
 
+// The line is typed with the BIOS's normal cursor showing, whatever shape or
+// visibility an earlier routine left; the shape found is put back afterwards.
 std::string Console::readLine() {
+    uint8_t keptStart = bda::peek(m_, bda::kCursorStart), keptEnd = bda::peek(m_, bda::kCursorEnd);
+    bda::poke(m_, bda::kCursorStart, m_.profile().cursorStart());
+    bda::poke(m_, bda::kCursorEnd, m_.profile().cursorEnd());
     std::string line;
     for (;;) {
         uint8_t ch, scan;
@@ -127,6 +132,8 @@ std::string Console::readLine() {
         putChar(ch == kTab ? ' ' : ch);
     }
     newline();
+    bda::poke(m_, bda::kCursorStart, keptStart);
+    bda::poke(m_, bda::kCursorEnd, keptEnd);
     return line;
 }
 
@@ -165,13 +172,14 @@ std::string Console::input(std::string_view prompt) {
 }
 
 void Console::setCursorShape(int top, int bottom) {
-    m_.poke(0x40, 0x60, uint8_t(bottom));
-    m_.poke(0x40, 0x61, uint8_t((m_.peek(0x40, 0x61) & 0x20) | (top & 0x1F)));
+    bda::poke(m_, bda::kCursorEnd, uint8_t(bottom));
+    uint8_t start = bda::peek(m_, bda::kCursorStart);
+    bda::poke(m_, bda::kCursorStart, uint8_t((start & bda::kCursorHidden) | (top & 0x1F)));
 }
 
 void Console::setCursorVisible(bool visible) {
-    uint8_t b = m_.peek(0x40, 0x61);
-    m_.poke(0x40, 0x61, visible ? uint8_t(b & ~0x20) : uint8_t(b | 0x20));
+    uint8_t b = bda::peek(m_, bda::kCursorStart);
+    bda::poke(m_, bda::kCursorStart, visible ? uint8_t(b & ~bda::kCursorHidden) : uint8_t(b | bda::kCursorHidden));
 }
 
 }  // namespace pc

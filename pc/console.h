@@ -43,7 +43,9 @@ public:
     // Prompted line input with the rules above. A prompt of "" still shows "? ".
     std::string input(std::string_view prompt);
     // Reads one edited line (Backspace edits, Esc clears, Enter ends), echoing
-    // it; no prompt. At most kMaxLine characters; more sound the bell.
+    // it; no prompt. At most kMaxLine characters; more sound the bell. The
+    // normal cursor shows while the line is typed; the cursor's shape and
+    // visibility are put back as they were when it returns.
     std::string readLine();
     static constexpr size_t kMaxLine = 255;
     // The answer a line gives under the prompt rules; false for "Redo from start".

@@ -1,19 +1,25 @@
-// The standard devices of the model, attached at reset: the speaker (PIT
-// channel 2 and port 61h), the adapter's video ports and the serial and
-// printer status registers. The CMOS clock (70h/71h) attaches here too when
-// the clock routines need it.
+// The standard devices of the model, made and attached at every reset. A
+// device is a file of its own (its class, and an attach function that makes
+// it and claims its ports and memory) plus one line in this table.
 #include "pc/machine.h"
-#include "pc/speaker.h"
 
 namespace pc {
 
+void attachSpeaker(Machine&);       // pc/speaker.cpp: PIT channel 2 and port 61h
+void attachVideoAdapter(Machine&);  // pc/video_adapter.cpp: CRT ports, video memory
+void attachStatusPorts(Machine&);   // pc/status_ports.cpp: idle UARTs, ready printer
+
+namespace {
+using Attach = void (*)(Machine&);
+constexpr Attach kStandardDevices[] = {
+    attachSpeaker,
+    attachVideoAdapter,
+    attachStatusPorts,
+};
+}  // namespace
+
 void attachStandardDevices(Machine& m) {
-    auto& spk = m.own<Speaker>(m);
-    m.attach(0x42, 0x43, &spk);
-    m.attach(0x61, 0x61, &spk);
-    m.setSpeaker(&spk);
-    attachVideoPorts(m);
-    attachSerialAndPrinterPorts(m);
+    for (Attach attach : kStandardDevices) attach(m);
 }
 
 }  // namespace pc

@@ -132,7 +132,7 @@ std::string Headless::attrRowHex(Machine& m, int row) {
 }
 
 std::pair<int, int> Headless::cursor(Machine& m) {
-    return {m.peekLinear(bda::kCursorPos + 1) + 1, m.peekLinear(bda::kCursorPos) + 1};
+    return {bda::cursorRow(m) + 1, bda::cursorCol(m) + 1};
 }
 
 }  // namespace pc

@@ -2,28 +2,33 @@
 //
 // Memory is a 1 MiB array; every access is segment * 16 + offset wrapped at
 // 20 bits, so no toolkit call can reach host memory whatever its arguments.
-// Ports are dispatched to devices registered by range (unhandled ports read
-// FFh). Interrupts go through the vector table in low memory to native
-// handlers registered at addresses of their own in the F000h segment.
+// A device may own a window of memory (video memory) and say which of its
+// bytes answer. Ports are dispatched to devices registered by range (the
+// first range that holds a port answers it; unhandled ports read FFh).
+// Interrupts go through the vector table in low memory to native handlers
+// registered at addresses of their own in the F000h segment.
+//
+// The machine keeps memory, the port and interrupt dispatch, the vectors, the
+// keyboard queue and the tick clock. Devices keep their own state behind
+// their own headers (pc/speaker.h, pc/video_adapter.h, ...); the machine owns
+// them, and device<D>() finds one for whoever needs its state.
 //
 // The machine never draws by itself: whenever the program polls for a key or
 // waits, idle() gives the front end a turn; after a run of empty polls it lets
 // the front end sleep in poll(), so a waiting program uses almost no CPU.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "pc/adapter.h"
 #include "pc/host.h"
 #include "pc/types.h"
 
 namespace pc {
 
 class Console;
-class Speaker;
 
 // A device on the port bus.
 class Device {
@@ -33,27 +38,20 @@ public:
     virtual void write(uint16_t port, uint8_t value) = 0;
 };
 
-// Hardware profile: what the fitted adapter answers. One row per Adapter.
-struct AdapterProfile {
-    Adapter adapter;
-    const char* name;
-    uint8_t equipmentVideoBits;  // bits 4-5 of the equipment byte (00h-30h)
-    bool colourMemory;           // B800h answers the memory test
-    bool monoMemory;             // B000h answers (first 4 KB)
-    bool herculesMemory;         // 32 KB at B000h (Hercules: after the configuration switch)
-    bool herculesRetrace;        // bit 7 of port 3BAh toggles
-    uint8_t displayCombination;  // INT 10h/1Ah active display code, 0 = function absent
-    bool egaInfo;                // INT 10h/12h BL=10h answers
-    uint8_t egaMemoryCode;       // BL returned by 12h/10h (0-3)
-    uint8_t videoMode;           // start-up mode (3 colour text, 7 monochrome)
+// A device's say over a window of memory: which bytes answer (an absent
+// byte reads FFh and drops writes), and word that a byte changed.
+class MemoryWindow {
+public:
+    virtual ~MemoryWindow() = default;
+    virtual bool answers(uint32_t linear) const = 0;
+    virtual void changed(uint32_t linear) = 0;
 };
-
-const AdapterProfile& profileOf(Adapter a);
 
 class Machine {
 public:
     static constexpr uint32_t kMemorySize = 0x100000;
     static constexpr uint16_t kDataSegment = 0x2000;  // the program's own data
+    static constexpr uint8_t kUnhandledPort = 0xFF;   // what a port nobody answers reads
 
     Machine();
     ~Machine();
@@ -65,26 +63,29 @@ public:
     void reset(Adapter adapter, Clock& clock, FrontEnd& front);
     Adapter adapter() const { return adapter_; }
     const AdapterProfile& profile() const { return profileOf(adapter_); }
+    // The segment the BIOS shows text in (B000h or B800h by the profile).
+    uint16_t videoSegment() const { return profile().videoSegment(); }
 
-    // Real-mode memory, 20-bit wrap.
+    // Real-mode memory, 20-bit wrap. F0000h and up is ROM.
     static uint32_t linear(uint16_t seg, uint16_t off) { return ((uint32_t(seg) << 4) + off) & 0xFFFFF; }
     uint8_t peek(uint16_t seg, uint16_t off);
     void poke(uint16_t seg, uint16_t off, uint8_t v);
     uint16_t peekw(uint16_t seg, uint16_t off);
     void pokew(uint16_t seg, uint16_t off, uint16_t v);
-    uint8_t peekLinear(uint32_t addr);
-    void pokeLinear(uint32_t addr, uint8_t v);
     uint8_t* raw() { return mem_.data(); }  // for front ends reading video memory
+    // Claims [first, last] (linear) for a device; not owned.
+    void mapMemory(uint32_t first, uint32_t last, MemoryWindow* window);
 
     // Ports.
     uint8_t in(uint16_t port);
     void out(uint16_t port, uint8_t value);
-    void attach(uint16_t first, uint16_t last, Device* dev);  // not owned
-    void detachAll();
-    // Tests watch the port bus here: called for every in (write = false, with
-    // the value read) and out. Cleared by reset.
-    using PortTrace = std::function<void(uint16_t port, bool write, uint8_t value)>;
-    void setPortTrace(PortTrace t) { portTrace_ = std::move(t); }
+    void attach(uint16_t first, uint16_t last, Device* dev);       // not owned
+    void attachFirst(uint16_t first, uint16_t last, Device* dev);  // ahead of every other range
+    void detach(const Device* dev);
+    void detachAll();  // every port reads FFh (the devices stay owned)
+    // The device that answers a port (skipping one, for a device that sits
+    // in front of the others), or nullptr.
+    Device* deviceAt(uint16_t port, const Device* skip = nullptr);
 
     // Interrupts through the vector table.
     void interrupt(uint8_t number, Regs& r);
@@ -104,22 +105,6 @@ public:
     void syncTicks();
     uint32_t ticks();
 
-    // Video: the segment the BIOS shows (B000h or B800h by the profile),
-    // whether the display is blanked (mode control or palette off).
-    uint16_t videoSegment() const;
-    bool displayBlanked() const { return modeCtlVideoOff_ || paletteOff_; }
-    void setModeControlVideoOff(bool off) { modeCtlVideoOff_ = off; markDirty(); }
-    void setPaletteOff(bool off) { paletteOff_ = off; markDirty(); }
-    // Hercules configuration switch (port 3BFh): on the Hercules profile the
-    // memory above the first 4 KB at B000h answers once bit 0 is set.
-    uint8_t herculesConfig() const { return herculesConfig_; }
-    void setHerculesConfig(uint8_t v) { herculesConfig_ = v; }
-
-    // Set by writes to video memory; cleared by the front end after a render.
-    bool dirty() const { return dirty_; }
-    void markDirty() { dirty_ = true; }
-    void clearDirty() { dirty_ = false; }
-
     // A turn for the front end. Call when a poll found nothing; after a run of
     // empty polls it sleeps (in the front end's poll()) up to kIdleSleepMs.
     void idle();
@@ -128,21 +113,11 @@ public:
     static constexpr int kBusyPolls = 50;
     static constexpr int kIdleSleepMs = 10;
 
-    // Speaker state, driven by ports 42h, 43h and 61h. The model records every
-    // divisor written while the speaker is on (tests read the log).
-    struct Tone {
-        uint16_t divisor;
-        int64_t atMicros;
-    };
-    std::vector<Tone>& toneLog() { return toneLog_; }
-    Speaker* speaker() { return speaker_; }
-    void setSpeaker(Speaker* s) { speaker_ = s; }
-
     Clock& clock() { return *clock_; }
     FrontEnd& frontEnd() { return *front_; }
     Console& console() { return *console_; }
 
-    // Devices register themselves here; owned by the machine.
+    // Devices are made and owned by the machine until the next reset.
     template <class D, class... A>
     D& own(A&&... args) {
         auto d = std::make_unique<D>(std::forward<A>(args)...);
@@ -150,18 +125,29 @@ public:
         owned_.push_back(std::move(d));
         return ref;
     }
+    // The owned device of type D, or nullptr when none is fitted.
+    template <class D>
+    D* device() {
+        for (auto& d : owned_)
+            if (auto* p = dynamic_cast<D*>(d.get())) return p;
+        return nullptr;
+    }
 
 private:
-    friend class Speaker;
-    void speakerChanged(bool on, uint16_t divisor);
-
     struct PortRange {
         uint16_t first, last;
         Device* dev;
     };
+    struct MemoryRange {
+        uint32_t first, last;
+        MemoryWindow* window;
+    };
+    MemoryWindow* windowAt(uint32_t a) const;
+    void setUpDataArea();
+
     std::vector<uint8_t> mem_;
+    std::vector<MemoryRange> windows_;
     std::vector<PortRange> ports_;
-    PortTrace portTrace_;
     std::vector<std::function<void(Regs&)>> handlers_;
     std::vector<std::unique_ptr<Device>> owned_;
     std::unique_ptr<Console> console_;
@@ -173,13 +159,7 @@ private:
     int64_t tickBaseMicros_ = 0;  // monotonic time at which the tick count was tickBase_
     uint64_t tickBase_ = 0;       // ticks since the midnight at reset
     uint64_t lastDay_ = 0;
-    bool modeCtlVideoOff_ = false, paletteOff_ = false;
-    uint8_t herculesConfig_ = 0;
-    bool dirty_ = true;
     int emptyPolls_ = 0;
-    int64_t lastBeepMicros_ = -1000000;
-    std::vector<Tone> toneLog_;
-    Speaker* speaker_ = nullptr;
 };
 
 // The one machine of this process (a DOS program owned the whole machine).
@@ -187,11 +167,7 @@ Machine& machine();
 
 // Installs the BIOS video services (interrupt 10h) for the machine's profile.
 void installVideoBios(Machine& m);
-// Attaches the profile's video devices (CRT status, mode control, attribute
-// controller, Hercules switch), the timer/speaker ports and the serial and
-// printer status registers.
+// Makes and attaches the standard devices (pc/devices.cpp lists them).
 void attachStandardDevices(Machine& m);
-void attachVideoPorts(Machine& m);
-void attachSerialAndPrinterPorts(Machine& m);
 
 }  // namespace pc

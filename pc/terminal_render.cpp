@@ -30,6 +30,7 @@
 #include "pc/cp437.h"
 #include "pc/machine.h"
 #include "pc/terminal.h"
+#include "pc/video_adapter.h"
 
 namespace pc {
 
@@ -122,10 +123,10 @@ void Terminal::drawSpans(const std::array<Span, kRows>& damage, const uint8_t* c
 // the cell (overwrite), else the low line (insert or the normal cursor).
 Terminal::Cursor Terminal::cursorOf(Machine& m) const {
     Cursor c;
-    c.col = m.peekLinear(bda::kCursorPos);
-    c.row = m.peekLinear(bda::kCursorPos + 1);
-    uint8_t start = m.peekLinear(bda::kCursorStart), end = m.peekLinear(bda::kCursorEnd);
-    if ((start & 0x20) || c.row >= kRows || c.col >= kColumns) c = Cursor{-1, -1, 0};  // where does not matter
+    c.col = bda::cursorCol(m);
+    c.row = bda::cursorRow(m);
+    uint8_t start = bda::peek(m, bda::kCursorStart), end = bda::peek(m, bda::kCursorEnd);
+    if ((start & bda::kCursorHidden) || c.row >= kRows || c.col >= kColumns) c = Cursor{-1, -1, 0};  // where does not matter
     else c.visibility = (start & 0x1F) <= (end & 0x1F) / 4 ? 2 : 1;
     return c;
 }
@@ -151,11 +152,12 @@ void Terminal::render(Machine& m) {
         forceRedraw_ = false;
         return;
     }
-    if (m.displayBlanked()) {
+    VideoAdapter& video = videoAdapter(m);
+    if (video.displayBlanked()) {
         if (view_ != View::Blank || forceRedraw_) showBlank();
         view_ = View::Blank;
         forceRedraw_ = false;
-        m.clearDirty();
+        video.clearDirty();
         return;
     }
     bool full = view_ != View::Screen || forceRedraw_;
@@ -167,7 +169,7 @@ void Terminal::render(Machine& m) {
     forceRedraw_ = false;
 
     bool drawn = false;
-    if (full || m.dirty()) {
+    if (full || video.dirty()) {
         const uint8_t* cells = m.raw() + Machine::linear(m.videoSegment(), 0);
         std::array<Span, kRows> damage{};
         for (int r = 0; r < kRows; ++r) {
@@ -185,7 +187,7 @@ void Terminal::render(Machine& m) {
         }
         drawSpans(damage, cells);
         std::memcpy(frame_.data(), cells, frame_.size());
-        m.clearDirty();
+        video.clearDirty();
         drawn = std::any_of(damage.begin(), damage.end(), [](const Span& s) { return s.end > s.begin; });
     }
     Cursor c = cursorOf(m);

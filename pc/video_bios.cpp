@@ -19,35 +19,33 @@ namespace {
 using Handler = void (*)(Machine&, Regs&);
 
 void setCursorShape(Machine& m, Regs& r) {
-    m.pokeLinear(bda::kCursorStart, r.ch());
-    m.pokeLinear(bda::kCursorEnd, r.cl());
+    bda::poke(m, bda::kCursorStart, r.ch());
+    bda::poke(m, bda::kCursorEnd, r.cl());
 }
 
 void setCursorPos(Machine& m, Regs& r) {
     if (r.bh() > 7) return;
-    m.pokeLinear(bda::kCursorPos + r.bh() * 2u, r.dl());
-    m.pokeLinear(bda::kCursorPos + r.bh() * 2u + 1, r.dh());
+    bda::poke(m, uint16_t(bda::kCursorPos + r.bh() * 2), r.dl());
+    bda::poke(m, uint16_t(bda::kCursorPos + r.bh() * 2 + 1), r.dh());
 }
 
 void getCursor(Machine& m, Regs& r) {
     uint8_t page = r.bh() & 7;
-    r.setDl(m.peekLinear(bda::kCursorPos + page * 2u));
-    r.setDh(m.peekLinear(bda::kCursorPos + page * 2u + 1));
-    r.setCh(m.peekLinear(bda::kCursorStart));
-    r.setCl(m.peekLinear(bda::kCursorEnd));
+    r.setDl(bda::cursorCol(m, page));
+    r.setDh(bda::cursorRow(m, page));
+    r.setCh(bda::peek(m, bda::kCursorStart));
+    r.setCl(bda::peek(m, bda::kCursorEnd));
 }
 
 void getMode(Machine& m, Regs& r) {
-    r.setAl(m.peekLinear(bda::kVideoMode));
-    r.setAh(m.peekLinear(bda::kColumns));
-    r.setBh(m.peekLinear(bda::kActivePage));
+    r.setAl(bda::peek(m, bda::kVideoMode));
+    r.setAh(bda::peek(m, bda::kColumns));
+    r.setBh(bda::peek(m, bda::kActivePage));
 }
-
-bool mono(Machine& m) { return m.profile().equipmentVideoBits == 0x30; }
 
 void charGenerator(Machine& m, Regs& r) {
     if (!m.profile().egaInfo || r.al() != 0x30) return;
-    r.setDl(m.peekLinear(bda::kRows));
+    r.setDl(bda::peek(m, bda::kRows));
     bool vga = m.profile().displayCombination != 0;
     r.cx = vga ? 16 : 14;
     r.es = 0xC000;  // the font table pointer: in the adapter's ROM
@@ -56,9 +54,9 @@ void charGenerator(Machine& m, Regs& r) {
 
 void alternateSelect(Machine& m, Regs& r) {
     if (!m.profile().egaInfo || r.bl() != 0x10) return;
-    r.setBh(mono(m) ? 1 : 0);
+    r.setBh(m.profile().monochrome() ? 1 : 0);
     r.setBl(m.profile().egaMemoryCode);
-    r.cx = mono(m) ? 0x000B : 0x0009;  // feature bits 0; switches: enhanced colour / monochrome display
+    r.cx = m.profile().monochrome() ? 0x000B : 0x0009;  // feature bits 0; switches: enhanced colour / monochrome display
 }
 
 void displayCombination(Machine& m, Regs& r) {

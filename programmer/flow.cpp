@@ -15,6 +15,7 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/video_adapter.h"
 #include "programmer/programmer.h"
 #include "programmer/tables.h"
 #include "toolkit/pick123.h"
@@ -85,7 +86,7 @@ void printLine(const std::string& text) {
 
 void showScreen() {
     pc::Machine& m = pc::machine();
-    if (m.dirty()) m.frontEnd().pump(m, 0);
+    if (pc::videoAdapter(m).dirty()) m.frontEnd().pump(m, 0);
 }
 
 void PARTSELECT() {

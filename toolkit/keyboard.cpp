@@ -26,7 +26,7 @@ void loadDivisor(uint16_t d) {
 // The BIOS tick counter at 0:046Ch, read byte by byte as a program would.
 uint32_t readTicks() {
     uint32_t t = 0;
-    for (int i = 0; i < 4; ++i) t |= uint32_t(M().peek(0, uint16_t(pc::bda::kTickCount + i))) << (8 * i);
+    for (int i = 0; i < 4; ++i) t |= uint32_t(pc::bda::peek(M(), uint16_t(pc::bda::kTickCount + i))) << (8 * i);
     return t;
 }
 }  // namespace

@@ -36,10 +36,10 @@ void SCRNOFF() { SCRNSET(1, 0); }
 void SCRNON() { SCRNSET(41, 32); }
 
 void CURSOR(int16_t& startLine, int16_t& endLine, int16_t& visible) {
-    endLine = M().peek(0, uint16_t(pc::bda::kCursorEnd));
-    uint8_t b = M().peek(0, uint16_t(pc::bda::kCursorStart));
+    endLine = pc::bda::peek(M(), pc::bda::kCursorEnd);
+    uint8_t b = pc::bda::peek(M(), pc::bda::kCursorStart);
     startLine = int16_t(b & 0x1F);
-    visible = (b & 0x20) ? 0 : 1;
+    visible = (b & pc::bda::kCursorHidden) ? 0 : 1;
 }
 
 int16_t COLRAT(int16_t fg, int16_t bg) {

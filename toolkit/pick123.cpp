@@ -15,7 +15,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "toolkit/keyboard.h"
-#include "toolkit/pick_hotkeys.h"
+#include "toolkit/internal/pick_hotkeys.h"
 #include "toolkit/strinp.h"
 #include "toolkit/video.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "toolkit/keyboard.h"
-#include "toolkit/pick_hotkeys.h"
+#include "toolkit/internal/pick_hotkeys.h"
 #include "toolkit/video.h"
 
 namespace tk {

@@ -1,10 +1,8 @@
 // TBINIT: the video segment and the line editor's two cursor shapes, chosen
-// from the equipment byte's start-up video mode by the same rule VIDSEG uses
-// (bits 4-5 = 11b: monochrome), so the two always agree.
+// from the start-up video mode by the one test VIDSEG also uses.
 #include "toolkit/tbinit.h"
 
-#include "pc/bda.h"
-#include "pc/machine.h"
+#include "toolkit/internal/startup_video.h"
 
 namespace tk {
 
@@ -20,8 +18,7 @@ constexpr Display kColour{0xB800, 0, 7, 4, 7};
 
 void TBINIT(int16_t& videoSeg, int16_t& ovrCursorTop, int16_t& ovrCursorBottom, int16_t& insCursorTop,
             int16_t& insCursorBottom) {
-    bool mono = (pc::machine().peek(0, uint16_t(pc::bda::kEquipmentByte)) & 0x30) == 0x30;
-    const Display& d = mono ? kMono : kColour;
+    const Display& d = detail::startsMonochrome() ? kMono : kColour;
     videoSeg = int16_t(d.seg);
     ovrCursorTop = d.ovrTop;
     ovrCursorBottom = d.ovrBottom;

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "toolkit/video.h"
-#include "toolkit/video_access.h"
+#include "toolkit/internal/video_access.h"
 
 namespace tk {
 

@@ -11,7 +11,8 @@
 
 #include "pc/bda.h"
 #include "pc/machine.h"
-#include "toolkit/video_access.h"
+#include "toolkit/internal/startup_video.h"
+#include "toolkit/internal/video_access.h"
 
 namespace tk {
 
@@ -36,7 +37,7 @@ namespace detail {
 bool noWait() { return gNoWait != 0; }
 
 void retraceWait() {
-    uint16_t port = uint16_t(M().peekw(0, uint16_t(pc::bda::kCrtBasePort)) + 6);
+    uint16_t port = uint16_t(pc::bda::peekw(M(), pc::bda::kCrtBasePort) + 6);
     for (int i = 0; i < kMaxStatusReads && (M().in(port) & 1); ++i) {
     }
     // Interrupts would be disabled from here until the access is made.
@@ -65,7 +66,7 @@ uint8_t loadByte(uint16_t seg, uint16_t off, bool wait) {
 
 uint16_t VIDSEG() {
     if (gSegment != kUnknown) return gSegment;
-    if ((M().peek(0, uint16_t(pc::bda::kEquipmentByte)) & 0x30) == 0x30) {
+    if (detail::startsMonochrome()) {
         gSegment = kMono;
         gNoWait = 1;
     } else {

@@ -4,8 +4,8 @@
 // B000h, 4 EGA colour, 8 EGA monochrome, 16 VGA colour, 32 VGA monochrome,
 // 64 Hercules, 128 colour start-up mode in the equipment byte. The BIOS is
 // asked through interrupt 10h; a function it lacks leaves its bits clear.
-#include "pc/bda.h"
 #include "pc/machine.h"
+#include "toolkit/internal/startup_video.h"
 #include "toolkit/video.h"
 
 namespace tk {
@@ -42,7 +42,7 @@ bool herculesRetraceToggles() {
 }  // namespace
 
 void VIDEOID(int16_t& mode, int16_t& columns, int16_t& rows, int16_t& egaMemKB, int16_t& adapterFlags) {
-    int flags = (M().peek(0, uint16_t(pc::bda::kEquipmentByte)) & 0x30) == 0x30 ? 0 : 128;
+    int flags = detail::startsMonochrome() ? 0 : 128;
     int rowCount = 0;
 
     pc::Regs dcc = videoBios(0x1A00);

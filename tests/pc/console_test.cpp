@@ -4,6 +4,8 @@
 
 #include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/bda.h"
+#include "pc/speaker.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ TEST_F(ConsoleTest, PrintUsesTheCurrentColourAndBellGoesToTheSpeaker) {
     con.print("A\a");
     EXPECT_EQ(Headless::attrAt(m, 1, 1), 0x1E);
     EXPECT_EQ(con.col(), 2) << "BEL is not printed";
-    ASSERT_EQ(m.toneLog().size(), 1u);
+    ASSERT_EQ(pc::speaker(m).tones().size(), 1u);
     EXPECT_EQ(front.beeps(), 1);
 }
 
@@ -127,10 +129,10 @@ TEST_F(ConsoleTest, BackspaceAndEscEditTheLineOnScreen) {
 TEST_F(ConsoleTest, CursorShapeAndVisibilityLiveInTheBiosDataArea) {
     con.setCursorShape(6, 7);
     con.setCursorVisible(false);
-    EXPECT_EQ(m.peek(0x40, 0x60), 7);
-    EXPECT_EQ(m.peek(0x40, 0x61), 0x26);
+    EXPECT_EQ(pc::bda::peek(m, pc::bda::kCursorEnd), 7);
+    EXPECT_EQ(pc::bda::peek(m, pc::bda::kCursorStart), 0x26);
     con.setCursorVisible(true);
-    EXPECT_EQ(m.peek(0x40, 0x61), 0x06);
+    EXPECT_EQ(pc::bda::peek(m, pc::bda::kCursorStart), 0x06);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
+#include "pc/bda.h"
+#include "pc/video_adapter.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ struct DevicesTest : ::testing::TestWithParam<Profile> {
 
 TEST_P(DevicesTest, StatusPortTogglesTheRetraceBitOnEveryRead) {
     const Profile& p = GetParam();
-    EXPECT_EQ(m.peekw(0x40, 0x63) + 6, p.statusPort) << "the BIOS names the fitted controller";
+    EXPECT_EQ(pc::bda::peekw(m, pc::bda::kCrtBasePort) + 6, p.statusPort) << "the BIOS names the fitted controller";
     uint8_t a = m.in(p.statusPort), b = m.in(p.statusPort);
     EXPECT_EQ((a ^ b) & 1, 1);
     EXPECT_EQ(((a ^ b) >> 7) & 1, p.herculesBit7 ? 1 : 0);
@@ -78,8 +80,8 @@ TEST_P(DevicesTest, CursorFunctionsKeepTheBiosDataArea) {
     m.interrupt(0x10, set);
     set.ax = 0x0200, set.bx = 0, set.dx = 0x0A05;
     m.interrupt(0x10, set);
-    EXPECT_EQ(m.peek(0x40, 0x61), 0x26);
-    EXPECT_EQ(m.peek(0x40, 0x60), 0x07);
+    EXPECT_EQ(pc::bda::peek(m, pc::bda::kCursorStart), 0x26);
+    EXPECT_EQ(pc::bda::peek(m, pc::bda::kCursorEnd), 0x07);
     pc::Regs get = int10(0x0300);
     EXPECT_EQ(get.dx, 0x0A05);
     EXPECT_EQ(get.cx, 0x2607);
@@ -99,9 +101,9 @@ TEST_F(PortsTest, ModeControlVideoBitBlanksTheDisplayOnCgaAndMda) {
     for (auto [a, port] : {std::pair{Adapter::Cga, 0x3D8}, std::pair{Adapter::Mda, 0x3B8}}) {
         m.reset(a, clock, front);
         m.out(uint16_t(port), 0x01);
-        EXPECT_TRUE(m.displayBlanked()) << port;
+        EXPECT_TRUE(pc::videoAdapter(m).displayBlanked()) << port;
         m.out(uint16_t(port), 0x29);
-        EXPECT_FALSE(m.displayBlanked()) << port;
+        EXPECT_FALSE(pc::videoAdapter(m).displayBlanked()) << port;
     }
 }
 
@@ -109,15 +111,15 @@ TEST_F(PortsTest, AttributeControllerIndexWithoutBit5BlanksUntilReconnected) {
     m.reset(Adapter::VgaColour, clock, front);
     m.in(0x3DA);
     m.out(0x3C0, 0x00);
-    EXPECT_TRUE(m.displayBlanked());
+    EXPECT_TRUE(pc::videoAdapter(m).displayBlanked());
     m.out(0x3C0, 0x00);  // a data write: the palette stays off
-    EXPECT_TRUE(m.displayBlanked());
+    EXPECT_TRUE(pc::videoAdapter(m).displayBlanked());
     m.out(0x3C0, 0x20);  // next index: connected again
-    EXPECT_FALSE(m.displayBlanked());
+    EXPECT_FALSE(pc::videoAdapter(m).displayBlanked());
     m.out(0x3C0, 0x00);  // data
     m.in(0x3DA);         // reset to index
     m.out(0x3C0, 0x00);
-    EXPECT_TRUE(m.displayBlanked()) << "reading the status port must reset the flip-flop to index";
+    EXPECT_TRUE(pc::videoAdapter(m).displayBlanked()) << "reading the status port must reset the flip-flop to index";
 }
 
 TEST_F(PortsTest, HerculesSwitchEnablesTheUpperTextMemory) {
@@ -135,13 +137,13 @@ TEST_F(PortsTest, HerculesSwitchEnablesTheUpperTextMemory) {
 
 TEST_F(PortsTest, SerialAndPrinterStatusLookIdleAndReady) {
     m.reset(Adapter::VgaColour, clock, front);
-    for (uint16_t base : {m.peekw(0x40, 0), m.peekw(0x40, 2)}) {
+    for (uint16_t base : {pc::bda::peekw(m, pc::bda::kComPorts), pc::bda::peekw(m, pc::bda::kComPorts + 2)}) {
         EXPECT_EQ(m.in(uint16_t(base + 5)), 0x60) << std::hex << base;  // transmitter empty, no data
         EXPECT_EQ(m.in(uint16_t(base + 2)) & 1, 1) << std::hex << base;  // no interrupt pending
         m.out(uint16_t(base + 3), 0x03);
         EXPECT_EQ(m.in(uint16_t(base + 3)), 0x03);
     }
-    uint16_t lpt = m.peekw(0x40, 8);
+    uint16_t lpt = pc::bda::peekw(m, pc::bda::kLptPorts);
     EXPECT_EQ(lpt, 0x378);
     uint8_t st = m.in(uint16_t(lpt + 1));
     EXPECT_TRUE(st & 0x80) << "not busy";

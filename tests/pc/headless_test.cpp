@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
+#include "pc/bda.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(HeadlessTest, StarvationWithoutAHandlerAbortsWithAMessage) {
 TEST_F(HeadlessTest, ScreenReadsBackTextAttributesAndCursor) {
     m.pokew(0xB800, 0, 0x1E41);                   // 'A' yellow on blue at 1,1
     m.pokew(0xB800, 160 * 2 + 2 * 3, 0x0742);     // 'B' at 3,4
-    m.poke(0x40, 0x50, 9), m.poke(0x40, 0x51, 4);  // cursor at row 5, column 10
+    pc::bda::poke(m, pc::bda::kCursorPos, 9), pc::bda::poke(m, pc::bda::kCursorPos + 1, 4);  // cursor at row 5, column 10
     EXPECT_EQ(pc::Headless::screenText(m), "A\n\n   B");
     EXPECT_EQ(pc::Headless::attrAt(m, 1, 1), 0x1E);
     EXPECT_EQ(pc::Headless::attrRowHex(m, 1).substr(0, 4), "1E00");

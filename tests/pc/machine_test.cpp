@@ -36,7 +36,7 @@ TEST_F(MachineTest, TickCounterFollowsTheClockAndRollsOverAtMidnight) {
     EXPECT_GT(before, pc::bda::kTicksPerDay - 20);
     clock.now += 2'000'000;  // two seconds later: past midnight
     EXPECT_LT(m.ticks(), 40u);
-    EXPECT_EQ(m.peekLinear(pc::bda::kMidnightFlag), 1);
+    EXPECT_EQ(pc::bda::peek(m, pc::bda::kMidnightFlag), 1);
 }
 
 TEST_F(MachineTest, AbsentVideoMemoryDoesNotHoldAWrite) {

@@ -9,6 +9,7 @@
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/speaker.h"
+#include "pc/port_trace.h"
 #include "toolkit/sound.h"
 
 namespace {
@@ -68,15 +69,15 @@ TEST_F(KeyboardTest, ErrorBuzzSoundsTwoPitchesInOrderTimedByTheClockAndRestoresT
     m.out(0x61, 0x30);
     int64_t t0 = clock.now;
     tk::ERRBUZZ();
-    ASSERT_EQ(m.toneLog().size(), 2u);
-    EXPECT_EQ(m.toneLog()[0].divisor, 1331);
-    EXPECT_EQ(m.toneLog()[1].divisor, 1587);
-    EXPECT_GT(m.toneLog()[1].atMicros, m.toneLog()[0].atMicros);
+    ASSERT_EQ(pc::speaker(m).tones().size(), 2u);
+    EXPECT_EQ(pc::speaker(m).tones()[0].divisor, 1331);
+    EXPECT_EQ(pc::speaker(m).tones()[1].divisor, 1587);
+    EXPECT_GT(pc::speaker(m).tones()[1].atMicros, pc::speaker(m).tones()[0].atMicros);
     int64_t took = clock.now - t0;
     EXPECT_GE(took, 20'000);
     EXPECT_LE(took, 150'000) << "must not hold up typing";
     EXPECT_EQ(m.in(0x61), 0x30);
-    EXPECT_EQ(m.speaker()->mode(), 0xB6);
+    EXPECT_EQ(pc::speaker(m).mode(), 0xB6);
 }
 
 TEST_F(KeyboardTest, ToneLoadsTheDivisorForTheFrequency) {
@@ -87,24 +88,24 @@ TEST_F(KeyboardTest, ToneLoadsTheDivisorForTheFrequency) {
     tk::SPKRON();
     for (auto c : cases) {
         tk::TONE(c.freq);
-        EXPECT_EQ(m.speaker()->divisor(), c.divisor) << c.freq;
+        EXPECT_EQ(pc::speaker(m).divisor(), c.divisor) << c.freq;
     }
-    EXPECT_TRUE(m.speaker()->on());
+    EXPECT_TRUE(pc::speaker(m).on());
     for (float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
         tk::TONE(bad);
-        EXPECT_EQ(m.speaker()->divisor(), 65535) << bad << " must change nothing";
+        EXPECT_EQ(pc::speaker(m).divisor(), 65535) << bad << " must change nothing";
     }
     tk::SPKROFF();
-    EXPECT_FALSE(m.speaker()->on());
+    EXPECT_FALSE(pc::speaker(m).on());
 }
 
 TEST_F(KeyboardTest, ToneWritesLowThenHighByte) {
     std::vector<uint8_t> written;
-    m.setPortTrace([&](uint16_t port, bool write, uint8_t v) {
+    auto trace = std::make_unique<pc::PortTrace>(m, [&](uint16_t port, bool write, uint8_t v) {
         if (write && port == 0x42) written.push_back(v);
     });
     tk::TONE(1000);
-    m.setPortTrace(nullptr);
+    trace.reset();
     EXPECT_EQ(written, (std::vector<uint8_t>{169, 4}));
 }
 

@@ -12,6 +12,7 @@
 #include "pc/console.h"
 #include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/speaker.h"
 #include "toolkit/pick123.h"
 #include "toolkit/pickbox.h"
 #include "toolkit/video.h"
@@ -89,8 +90,8 @@ inline std::string attrs(int row, int col, int count, const std::map<uint8_t, ch
 // Divisors the speaker sounded since the last call.
 inline std::vector<uint16_t> takeTones() {
     std::vector<uint16_t> d;
-    for (auto& t : pc::machine().toneLog()) d.push_back(t.divisor);
-    pc::machine().toneLog().clear();
+    for (auto& t : pc::speaker(pc::machine()).tones()) d.push_back(t.divisor);
+    pc::speaker(pc::machine()).clearTones();
     return d;
 }
 

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "pc/machine.h"
+#include "pc/port_trace.h"
+#include "pc/video_adapter.h"
 #include "toolkit/video.h"
 
 namespace {
@@ -57,14 +59,14 @@ TEST_F(MonitorMachine, ScreenOffBlanksEveryAdapterAndScreenOnRestoresIt) {
         m.reset(c.adapter, clock, front);
         SCOPED_TRACE(pc::profileOf(c.adapter).name);
         std::set<uint16_t> written;
-        m.setPortTrace([&](uint16_t port, bool write, uint8_t) {
+        auto trace = std::make_unique<pc::PortTrace>(m, [&](uint16_t port, bool write, uint8_t) {
             if (write && port != 0x3BF) written.insert(port);
         });
         tk::SCRNOFF();
-        EXPECT_TRUE(m.displayBlanked());
+        EXPECT_TRUE(pc::videoAdapter(m).displayBlanked());
         tk::SCRNON();
-        EXPECT_FALSE(m.displayBlanked());
-        m.setPortTrace(nullptr);
+        EXPECT_FALSE(pc::videoAdapter(m).displayBlanked());
+        trace.reset();
         EXPECT_EQ(written, c.written);
     }
 }
@@ -72,11 +74,11 @@ TEST_F(MonitorMachine, ScreenOffBlanksEveryAdapterAndScreenOnRestoresIt) {
 TEST_F(MonitorMachine, VgaColourIndexIsFramedByStatusReads) {
     std::vector<std::pair<uint16_t, bool>> trace;
     tk::SCRNOFF();
-    m.setPortTrace([&](uint16_t port, bool write, uint8_t) {
+    auto watch = std::make_unique<pc::PortTrace>(m, [&](uint16_t port, bool write, uint8_t) {
         if (port == 0x3DA || port == 0x3C0) trace.emplace_back(port, write);
     });
     tk::SCRNON();
-    m.setPortTrace(nullptr);
+    watch.reset();
     // The last three touches: read 3DAh, index to 3C0h, read 3DAh.
     ASSERT_GE(trace.size(), 3u);
     std::vector<std::pair<uint16_t, bool>> tail(trace.end() - 3, trace.end());

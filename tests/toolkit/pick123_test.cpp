@@ -87,7 +87,7 @@ TEST_F(Pick123Test, NavigationStaysOnTheOnePage) {
         EXPECT_EQ(highlighted, "BBBB") << c.start << " " << c.keys << ": " << bar;
         EXPECT_EQ(std::count(bar.begin(), bar.end(), 'B'), 4) << c.start << " " << c.keys << ": " << bar;
     }
-    EXPECT_TRUE(m.toneLog().empty()) << "the bar makes no sound";
+    EXPECT_TRUE(pc::speaker(m).tones().empty()) << "the bar makes no sound";
 }
 
 TEST_F(Pick123Test, DescriptionFollowsTheHighlight) {
@@ -194,7 +194,7 @@ TEST_F(Pick123Test, TypingSwitchedOffIgnoresOtherKeys) {
         EXPECT_EQ(choice, 2) << row << "," << col;
         EXPECT_EQ(cells(kInRow, kInCol, 4), "    ");
     }
-    EXPECT_TRUE(m.toneLog().empty());
+    EXPECT_TRUE(pc::speaker(m).tones().empty());
 }
 
 TEST_F(Pick123Test, ControlAndExtendedKeysDoNotStartATypedSelection) {

@@ -98,7 +98,7 @@ TEST_F(PickboxTest, NavigationMovesByRowsColumnsAndWraps) {
         for (auto& r : boxAttrs()) bars += int(std::count(r.begin(), r.end(), 'B'));
         EXPECT_EQ(bars, 11) << c.start << " " << c.keys << ": only one item highlighted";
     }
-    EXPECT_TRUE(m.toneLog().empty()) << "the box makes no sound";
+    EXPECT_TRUE(pc::speaker(m).tones().empty()) << "the box makes no sound";
 }
 
 TEST_F(PickboxTest, HotKeysReturnAtOnceBeforeEnterIsTested) {

@@ -6,6 +6,8 @@
 #include "menu_test_support.h"
 #include "toolkit/keyboard.h"
 
+#include "pc/bda.h"
+
 namespace {
 
 using menutest::cells;
@@ -159,8 +161,8 @@ TEST_F(StrinpTest, CursorFollowsThePositionAndTakesTheModesShape) {
     std::vector<Seen> seen;
     auto look = [&](pc::Machine& mm) {
         auto [r, c] = pc::Headless::cursor(mm);
-        uint8_t start = mm.peek(0x40, 0x61);
-        seen.push_back({r, c, start & 0x1F, mm.peek(0x40, 0x60), (start & 0x20) != 0});
+        uint8_t start = pc::bda::peek(mm, pc::bda::kCursorStart);
+        seen.push_back({r, c, start & 0x1F, pc::bda::peek(mm, pc::bda::kCursorEnd), (start & pc::bda::kCursorHidden) != 0});
     };
     keys("");
     front.then(look);
@@ -178,7 +180,7 @@ TEST_F(StrinpTest, CursorFollowsThePositionAndTakesTheModesShape) {
     EXPECT_EQ(seen[1].col, kCol + 3) << "the cursor skipped the literal";
     EXPECT_EQ(seen[2].top, kInsTop);
     EXPECT_EQ(seen[2].bottom, kInsBot);
-    EXPECT_TRUE(m.peek(0x40, 0x61) & 0x20) << "the cursor stays hidden after the edit";
+    EXPECT_TRUE(pc::bda::peek(m, pc::bda::kCursorStart) & pc::bda::kCursorHidden) << "the cursor stays hidden after the edit";
 }
 
 TEST_F(StrinpTest, EveryExitKeyEndsTheEditAndIsReturned) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
+#include "pc/bda.h"
 #include "toolkit/video.h"
 
 namespace {
@@ -34,7 +35,9 @@ TEST(TbinitTest, SegmentAndCursorShapesFollowTheStartUpVideoMode) {
     for (const Case& c : kCases) {
         m.reset(c.adapter, clock, front);
         tk::resetVideoState();
-        if (c.equipmentBits >= 0) m.poke(0, 0x410, uint8_t((m.peek(0, 0x410) & ~0x30) | c.equipmentBits));
+        if (c.equipmentBits >= 0)
+            pc::bda::poke(m, pc::bda::kEquipment,
+                          uint8_t((pc::bda::peek(m, pc::bda::kEquipment) & ~pc::bda::kEquipmentVideoMask) | c.equipmentBits));
         int16_t seg = -1, a = -1, b = -1, i1 = -1, i2 = -1;
         tk::TBINIT(seg, a, b, i1, i2);
         SCOPED_TRACE(c.what);

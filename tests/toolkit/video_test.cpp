@@ -8,6 +8,9 @@
 
 #include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/bda.h"
+#include "pc/port_trace.h"
+#include "pc/video_adapter.h"
 
 namespace {
 
@@ -99,9 +102,10 @@ struct RetraceWatch {
     std::vector<uint8_t> shadow;
     int reads = 0, accesses = 0, violations = 0;
     bool retraceSeen = false;
+    std::unique_ptr<pc::PortTrace> trace;
     explicit RetraceWatch(pc::Machine& mm) : m(mm), shadow(mm.raw() + 0xB0000, mm.raw() + 0xC0000) {
-        uint16_t status = uint16_t(m.peekw(0x40, 0x63) + 6);
-        m.setPortTrace([this, status](uint16_t port, bool write, uint8_t v) {
+        uint16_t status = uint16_t(pc::bda::peekw(m, pc::bda::kCrtBasePort) + 6);
+        trace = std::make_unique<pc::PortTrace>(m, [this, status](uint16_t port, bool write, uint8_t v) {
             if (write || port != status) return;
             settle();
             ++reads;
@@ -136,7 +140,7 @@ TEST_F(VideoTest, ColourAdaptersWaitForARetraceBeforeEveryCellAndMonochromeNever
         tk::VATTR(0, 2, 3, 0x2E, 7);
         tk::VBOX(0x17, 1, 0x1E, 0, 5, 5, 8, 12);
         w.settle();
-        m.setPortTrace(nullptr);
+        w.trace.reset();
         SCOPED_TRACE(pc::profileOf(c.adapter).name);
         if (c.waits) {
             EXPECT_EQ(w.accesses, 7 + 7 + 32);
@@ -156,14 +160,14 @@ TEST_F(VideoTest, VideoSegmentIsChosenOnceFromTheEquipmentByte) {
     tk::VWRITE("", 0, 1, 1, 7);
     EXPECT_EQ(tk::VIDSEG(), 0xB000);
     EXPECT_EQ(tk::noWaitFlag(), 1);
-    m.poke(0, 0x410, 0x20);  // the equipment byte changes later: the choice is kept
+    pc::bda::poke(m, pc::bda::kEquipment, 0x20);  // the equipment byte changes later: the choice is kept
     EXPECT_EQ(tk::VIDSEG(), 0xB000);
 }
 
 TEST_F(VideoTest, BlockMoveWaitsOnlyForB800AndSeesTheFlagOnlyAfterAnotherRoutineRan) {
     use(Adapter::Mda);
     int reads = 0;
-    m.setPortTrace([&](uint16_t port, bool write, uint8_t) { reads += !write && port == 0x3BA; });
+    auto trace = std::make_unique<pc::PortTrace>(m, [&](uint16_t port, bool write, uint8_t) { reads += !write && port == 0x3BA; });
     tk::BLKMOVE(int16_t(0xB800), 0, 4, -1, 0);
     EXPECT_EQ(reads >= 8, true) << "before VIDSEG ran the flag is 0: B800h waits";
     reads = 0;
@@ -172,7 +176,7 @@ TEST_F(VideoTest, BlockMoveWaitsOnlyForB800AndSeesTheFlagOnlyAfterAnotherRoutine
     tk::VATTR(0, 1, 1, 7, 1);
     tk::BLKMOVE(int16_t(0xB800), 0, 4, -1, 0);
     EXPECT_EQ(reads, 0) << "the no-wait flag is set now";
-    m.setPortTrace(nullptr);
+    trace.reset();
 }
 
 TEST_F(VideoTest, UnfittedStatusPortDoesNotHangTheWait) {
@@ -328,13 +332,13 @@ TEST_F(VideoTest, HerculesConfigurationSwitchIsLeftSet) {
     use(Adapter::Hercules);
     int16_t mode, columns, rows, mem = 0, flags;
     tk::VIDEOID(mode, columns, rows, mem, flags);
-    EXPECT_EQ(m.herculesConfig(), 1);
+    EXPECT_EQ(pc::videoAdapter(m).herculesConfig(), 1);
     EXPECT_EQ(flags & 64, 64);
 }
 
 TEST_F(VideoTest, EgaReportsRowsFromTheBios) {
     use(Adapter::EgaColour);
-    m.poke(0x40, 0x84, 42);  // 43-line mode
+    pc::bda::poke(m, pc::bda::kRows, 42);  // 43-line mode
     int16_t mode, columns, rows, mem, flags;
     tk::VIDEOID(mode, columns, rows, mem, flags);
     EXPECT_EQ(rows, 43);

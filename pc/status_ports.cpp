@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-void attachSerialAndPrinterPorts(Machine& m) {
+void attachStatusPorts(Machine& m) {
     auto& com1 = m.own<IdleUart>();
     auto& com2 = m.own<IdleUart>();
     auto& lpt1 = m.own<ReadyPrinter>();

@@ -1,1 +1,0 @@
-// The toolkit library: each routine family lives in a file of its own.
