@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/bda.h"
 #include "pc/headless.h"
 #include "pc/machine.h"
-#include "pc/bda.h"
 #include "pc/speaker.h"
 
 namespace {
@@ -124,6 +124,32 @@ TEST_F(ConsoleTest, BackspaceAndEscEditTheLineOnScreen) {
     front.text("gone").esc().text("kept").enter();
     EXPECT_EQ(con.readLine(), "kept");
     EXPECT_EQ(row(3), "kept");
+}
+
+// A routine before the prompt (the line editor, a menu) may leave the cursor
+// hidden or in another shape: the line is still typed with the normal cursor
+// in view, and what the routine left is there again afterwards.
+TEST_F(ConsoleTest, LineInputShowsTheNormalCursorAndPutsBackTheOneItFound) {
+    struct Case {
+        pc::Adapter adapter;
+        uint8_t normalStart, normalEnd;
+    } cases[] = {{pc::Adapter::VgaColour, 6, 7}, {pc::Adapter::VgaMono, 11, 12}};
+    for (auto c : cases) {
+        m.reset(c.adapter, clock, front);
+        con.setCursorShape(0, 13);
+        con.setCursorVisible(false);
+        uint8_t whileTyped[2] = {0xFF, 0xFF};
+        front.text("ab").then([&](pc::Machine& mm) {
+            whileTyped[0] = pc::bda::peek(mm, pc::bda::kCursorStart);
+            whileTyped[1] = pc::bda::peek(mm, pc::bda::kCursorEnd);
+        });
+        front.enter();
+        EXPECT_EQ(con.input("Name"), "ab");
+        EXPECT_EQ(whileTyped[0], c.normalStart) << "visible, normal shape";
+        EXPECT_EQ(whileTyped[1], c.normalEnd);
+        EXPECT_EQ(pc::bda::peek(m, pc::bda::kCursorStart), 0x20) << "hidden again, top line 0";
+        EXPECT_EQ(pc::bda::peek(m, pc::bda::kCursorEnd), 13);
+    }
 }
 
 TEST_F(ConsoleTest, CursorShapeAndVisibilityLiveInTheBiosDataArea) {

@@ -1,8 +1,13 @@
 // Video ports, status registers and video BIOS answers, per adapter profile.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
+#include <tuple>
+#include <vector>
+
 #include "pc/bda.h"
+#include "pc/machine.h"
+#include "pc/port_trace.h"
+#include "pc/speaker.h"
 #include "pc/video_adapter.h"
 
 namespace {
@@ -150,6 +155,39 @@ TEST_F(PortsTest, SerialAndPrinterStatusLookIdleAndReady) {
     EXPECT_TRUE(st & 0x10) << "selected";
     EXPECT_TRUE(st & 0x08) << "no error";
     EXPECT_FALSE(st & 0x20) << "paper present";
+}
+
+// The trace sees every access with what it read, unhandled ports included,
+// passes writes on, and leaves the bus as it was when it goes.
+TEST_F(PortsTest, PortTraceWatchesTheBusOnlyWhileItLives) {
+    m.reset(Adapter::VgaColour, clock, front);
+    std::vector<std::tuple<uint16_t, bool, uint8_t>> seen;
+    {
+        pc::PortTrace trace(m, [&](uint16_t port, bool write, uint8_t v) { seen.emplace_back(port, write, v); });
+        m.out(0x3FB, 0x03);
+        EXPECT_EQ(m.in(0x3FB), 0x03) << "writes reach the device behind the trace";
+        EXPECT_EQ(m.in(0x0123), 0xFF);
+    }
+    m.in(0x3FB);
+    EXPECT_EQ(seen, (std::vector<std::tuple<uint16_t, bool, uint8_t>>{
+                        {0x3FB, true, 0x03}, {0x3FB, false, 0x03}, {0x0123, false, 0xFF}}));
+}
+
+// A program that beeps for hours keeps only the latest tones.
+TEST_F(PortsTest, SpeakerKeepsABoundedRecordOfTheLatestTones) {
+    m.reset(Adapter::VgaColour, clock, front);
+    m.out(0x43, 0xB6);
+    m.out(0x61, 3);
+    const size_t n = pc::Speaker::kToneRecord + 10;
+    for (size_t i = 0; i < n; ++i) {
+        m.out(0x42, uint8_t(i));
+        m.out(0x42, uint8_t(i >> 8));
+        clock.now += 1000;
+    }
+    const auto& tones = pc::speaker(m).tones();
+    ASSERT_EQ(tones.size(), pc::Speaker::kToneRecord);
+    EXPECT_EQ(tones.back().divisor, n - 1);
+    EXPECT_EQ(tones.front().divisor, n - pc::Speaker::kToneRecord);
 }
 
 }  // namespace

@@ -93,4 +93,33 @@ TEST_F(LoadallInTmux, PartSelectionTestAndLoadProgramThePart) {
 #endif
 }
 
+// The main menu's typed selection runs the line editor, which leaves the
+// cursor hidden; the file name asked for next must still be typed with a cursor.
+TEST_F(LoadallInTmux, FileNameIsTypedWithTheCursorInViewAfterATypedSelection) {
+#ifdef LOADALL_SIMLINK
+    const auto& dir = tmux_->dir();
+    std::ofstream(dir / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
+    tmux_->start("cd " + tmuxtest::shellQuote(dir.string()) + " && env TERM=tmux-256color " +
+                 tmuxtest::shellQuote(LOADALL_SIMLINK) + "; echo DONE-$?; sleep 60");
+
+    ASSERT_TRUE(waitFor("Select the part desired")) << screen();
+    send("9");
+    ASSERT_TRUE(waitFor("Part Selected   MC68HC711E9")) << screen();
+    send("x");
+    std::this_thread::sleep_for(200ms);
+    send("Escape");
+    std::this_thread::sleep_for(200ms);
+    send("l");
+    const std::string prompt = "Enter file to be downloaded into PROM? ";
+    ASSERT_TRUE(waitFor(prompt.substr(0, prompt.size() - 1))) << screen();
+    bool shown = tmuxtest::pollUntil([&] {
+        return tmux_->display("#{cursor_flag}") == "1" &&
+               tmux_->display("#{cursor_x}") == std::to_string(prompt.size());
+    });
+    EXPECT_TRUE(shown) << "cursor_flag " << tmux_->display("#{cursor_flag}") << ", cursor_x "
+                       << tmux_->display("#{cursor_x}") << "\n"
+                       << screen();
+#endif
+}
+
 }  // namespace
