@@ -8,6 +8,7 @@ namespace pc {
 void attachSpeaker(Machine&);       // pc/speaker.cpp: PIT channel 2 and port 61h
 void attachVideoAdapter(Machine&);  // pc/video_adapter.cpp: CRT ports, video memory
 void attachStatusPorts(Machine&);   // pc/status_ports.cpp: idle UARTs, ready printer
+void attachCmosClock(Machine&);     // pc/cmos_clock.cpp: the battery clock at 70h/71h
 
 namespace {
 using Attach = void (*)(Machine&);
@@ -15,6 +16,7 @@ constexpr Attach kStandardDevices[] = {
     attachSpeaker,
     attachVideoAdapter,
     attachStatusPorts,
+    attachCmosClock,
 };
 }  // namespace
 
