@@ -14,8 +14,8 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
-#include "toolkit/keyboard.h"
 #include "toolkit/internal/pick_hotkeys.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/strinp.h"
 #include "toolkit/video.h"
 

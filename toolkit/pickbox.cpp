@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "toolkit/keyboard.h"
 #include "toolkit/internal/pick_hotkeys.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/video.h"
 
 namespace tk {

@@ -6,8 +6,8 @@
 // not checked; offsets wrap inside the video segment like every other access.
 #include <array>
 
-#include "toolkit/video.h"
 #include "toolkit/internal/video_access.h"
+#include "toolkit/video.h"
 
 namespace tk {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
 #include "pc/bda.h"
+#include "pc/machine.h"
 
 namespace {
 

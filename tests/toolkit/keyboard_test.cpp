@@ -8,8 +8,8 @@
 
 #include "pc/headless.h"
 #include "pc/machine.h"
-#include "pc/speaker.h"
 #include "pc/port_trace.h"
+#include "pc/speaker.h"
 #include "toolkit/sound.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
 #include "pc/bda.h"
+#include "pc/machine.h"
 #include "toolkit/video.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "pc/bda.h"
 #include "pc/headless.h"
 #include "pc/machine.h"
-#include "pc/bda.h"
 #include "pc/port_trace.h"
 #include "pc/video_adapter.h"
 
