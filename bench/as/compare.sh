@@ -16,18 +16,15 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-3}
 root=$PWD
-build=$root/build/bench-as
+build=$root/build/bench/bench/as
 
 for tool in m68hc11-as m68hc11-objcopy c++; do
   command -v "$tool" >/dev/null || { echo "compare: $tool is missing" >&2; exit 1; }
 done
 
-echo "Building the assembler (Release) in $build ..."
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target as >/dev/null
-ours=$build/as/as
-c++ -O2 -std=c++20 -o "$build/gen_source" bench/as/gen_source.cpp
-c++ -O2 -std=c++20 -o "$build/measure" bench/as/measure.cpp
+echo "Building the assembler (Release) in $root/build/bench ..."
+tree=$(bench/build.sh as bench_gen_source bench_measure)
+ours=$tree/as/as
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/as-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -63,8 +63,8 @@ public:
     bool open(const std::string& spec, std::string& error) override {
         if (spec.find(":9600,") != std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(settleMs_));
-        sessions.push_back({spec});
-        Session& s = sessions.back();
+        Session& s = sessions.emplace_back();
+        s.spec = spec;
         s.openNs = nowNs();
         s.cpuOpen = cpuNs();
         readyNs_ = -1;

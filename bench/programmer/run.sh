@@ -8,25 +8,23 @@
 #   paced: the part paced to the line time     -> span against the wire time
 #   slow:  every echo delayed by 5 ms (10 records) -> the programmer's CPU
 # The turnaround (echo readable to the next byte written) comes from every run.
-# Usage: bench/programmer/run.sh [build-dir] [repetitions]
+# The programs are built in the benchmarks' Release tree (bench/build.sh).
+# Usage: bench/programmer/run.sh [repetitions]
 # HC11SIM=<path> runs another build of hc11sim (an older one, to compare).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build/pbench}"
-reps="${2:-5}"
+reps="${1:-5}"
+case $reps in
+  ''|*[!0-9]*) echo "usage: bench/programmer/run.sh [repetitions]" >&2; exit 2 ;;
+esac
 records=255
+build=$("$root/bench/build.sh" bench_load_bench bench_roundtrip bench_wakeup hc11sim)
 hc11sim="${HC11SIM:-$build/sim/hc11sim}"
-cmake -S "$root" -B "$build" -DKIT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target programmer sim hc11sim -j2 >/dev/null
 bin="$build/bench/programmer"
+serial="$build/bench/serial"
 res="$bin/results"
-mkdir -p "$bin"
 rm -rf "$res" && mkdir -p "$res"
-g++ -std=c++20 -O2 -I"$root" -o "$bin/load_bench" "$here/load_bench.cpp" \
-  "$build/programmer/libprogrammer.a" "$build/toolkit/libtoolkit.a" "$build/pc/libpc.a"
-cc -O2 -Wall -o "$bin/roundtrip" "$root/bench/serial/roundtrip.c"
-cc -O2 -Wall -o "$bin/wakeup" "$root/bench/serial/wakeup.c"
 
 sim=""
 out="$(mktemp)"
@@ -43,7 +41,7 @@ attempt() {
   pty="$(head -n1 "$out")"
   local rc=0
   if [ "$who" = prog ]; then "$bin/load_bench" "$pty" "$n" >"$file" 2>>"$file.err" || rc=$?
-  else "$bin/roundtrip" --load "$pty" "$n" >"$file" 2>>"$file.err" || rc=$?; fi
+  else "$serial/roundtrip" --load "$pty" "$n" >"$file" 2>>"$file.err" || rc=$?; fi
   kill -TERM $sim
   wait $sim || true
   sim=""
@@ -77,4 +75,4 @@ for rep in 1 2 3; do run "$res/slow-prog-$rep.txt" prog 10 --echo-delay-us 5000;
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 "$here/summarize.py" "$res"
 echo "== reference: timer wake-up on this machine (absolute deadlines 1.04 ms apart)"
-"$bin/wakeup" 2000
+"$serial/wakeup" 2000

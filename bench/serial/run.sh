@@ -3,19 +3,14 @@
 #   1. roundtrip against its own forked echo (the floor: two small C processes),
 #   2. roundtrip against hc11sim --echo (the simulator's own overhead added),
 #   3. hc11sim's view of the same run: time from each echo to the next byte.
-# Usage: bench/serial/run.sh [count] [build-dir]
+# Both programs are built in the benchmarks' Release tree (bench/build.sh).
+# Usage: bench/serial/run.sh [count]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 count="${1:-5000}"
-build="${2:-$root/build/bench}"
-mkdir -p "$build/bench/serial"
+build=$("$root/bench/build.sh" bench_roundtrip hc11sim)
 rt="$build/bench/serial/roundtrip"
-cc -O2 -Wall -o "$rt" "$here/roundtrip.c"
-if [ ! -x "$build/sim/hc11sim" ]; then
-  cmake -S "$root" -B "$build" -DKIT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target hc11sim -j2 >/dev/null
-fi
 
 echo "== roundtrip --self $count (forked C echo)"
 "$rt" --self "$count"

@@ -2,15 +2,13 @@
 # CPU the showcase uses while it waits for a key: started in an 80 x 25 tmux
 # pane under /usr/bin/time, left waiting SECONDS (default 10), then ended with
 # Esc. Prints elapsed, user and system seconds and the share of one core.
+# The showcase is built in the benchmarks' Release tree (bench/build.sh).
 #
 #   bench/terminal/idle_cpu.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 wait=${1:-10}
-build=$root/build/bench-term
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target showcase >/dev/null
+build=$(bench/build.sh showcase)
 sock=kit-idle-$$
 dir=$(mktemp -d)
 trap 'tmux -L $sock kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
