@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "pc/scancode.h"
 
 namespace pc {
 
@@ -33,10 +34,10 @@ public:
     // ---- the key script (each returns *this, so calls chain) ----
     Headless& key(uint8_t ch, uint8_t scan);  // any key as the BIOS stores it
     Headless& text(std::string_view s);       // ordinary characters, with their scan codes
-    Headless& enter() { return key(13, 0x1C); }
-    Headless& esc() { return key(27, 0x01); }
-    Headless& backspace() { return key(8, 0x0E); }
-    Headless& tab() { return key(9, 0x0F); }
+    Headless& enter() { return key(13, scan::kEnter); }
+    Headless& esc() { return key(27, scan::kEsc); }
+    Headless& backspace() { return key(8, scan::kBackspace); }
+    Headless& tab() { return key(9, scan::kTab); }
     Headless& ext(uint8_t scan) { return key(0, scan); }  // extended key: code 0 + scan code
     Headless& line(std::string_view s) { return text(s).enter(); }
     // Runs when the program has taken every key scripted before it.

@@ -6,13 +6,15 @@
 #include <array>
 
 #include "pc/cp437.h"
+#include "pc/scancode.h"
 
 namespace pc {
 
 namespace {
 
 // Scan code of every printable ASCII character on a US keyboard: runs of keys
-// in scan-code order, unshifted and shifted.
+// in scan-code order, unshifted and shifted, each from the scan code of its
+// first key (the digit row from 02h, the letter rows from 10h, 1Eh and 2Bh).
 constexpr std::array<uint8_t, 128> kAsciiScan = [] {
     std::array<uint8_t, 128> t{};
     struct Run {
@@ -31,26 +33,27 @@ constexpr std::array<uint8_t, 128> kAsciiScan = [] {
             t[uint8_t(r.plain[i])] = uint8_t(r.first + i);
             t[uint8_t(r.shifted[i])] = uint8_t(r.first + i);
         }
-    t[' '] = 0x39;
+    t[' '] = scan::kSpace;
     return t;
 }();
 
-// Control characters 00h-1Fh: Ctrl+letter keeps the letter's scan code; the
-// keys with their own control code (Backspace, Tab, Enter, Esc) carry theirs.
-// A line feed is taken as Enter, as some terminals send it for that key.
+// Control characters 00h-1Fh: Ctrl+letter keeps the letter's scan code, and so
+// do the other Ctrl+key characters (Ctrl+2 for 00h, Ctrl+\ ] 6 - for 1Ch-1Fh);
+// the keys with their own control code (Backspace, Tab, Enter, Esc) carry
+// theirs. A line feed is taken as Enter, as some terminals send it for that key.
 constexpr std::array<PcKey, 32> kControl = [] {
     std::array<PcKey, 32> t{};
     for (int c = 1; c <= 26; ++c) t[c] = {uint8_t(c), kAsciiScan['a' + c - 1]};
-    t[0x00] = {0, 0x03};  // Ctrl+@ (Ctrl+2): an extended key on the PC
-    t[0x08] = {8, 0x0E};
-    t[0x09] = {9, 0x0F};
-    t[0x0A] = {13, 0x1C};
-    t[0x0D] = {13, 0x1C};
-    t[0x1B] = {27, 0x01};
-    t[0x1C] = {0x1C, 0x2B};  // Ctrl+Backslash
-    t[0x1D] = {0x1D, 0x1B};  // Ctrl+]
-    t[0x1E] = {0x1E, 0x07};  // Ctrl+^
-    t[0x1F] = {0x1F, 0x0C};  // Ctrl+_
+    t[0x00] = {0, kAsciiScan['2']};  // Ctrl+@ (Ctrl+2): an extended key on the PC
+    t[0x08] = {8, scan::kBackspace};
+    t[0x09] = {9, scan::kTab};
+    t[0x0A] = {13, scan::kEnter};
+    t[0x0D] = {13, scan::kEnter};
+    t[0x1B] = {27, scan::kEsc};
+    t[0x1C] = {0x1C, kAsciiScan['\\']};  // Ctrl+Backslash
+    t[0x1D] = {0x1D, kAsciiScan[']']};   // Ctrl+]
+    t[0x1E] = {0x1E, kAsciiScan['6']};   // Ctrl+^
+    t[0x1F] = {0x1F, kAsciiScan['-']};   // Ctrl+_
     return t;
 }();
 
@@ -63,9 +66,10 @@ uint8_t scanCodeOf(uint8_t ch) {
 
 namespace {
 
-constexpr PcKey kBackspace{8, 0x0E};
-constexpr PcKey kEscape{27, 0x01};
-constexpr PcKey kEnter{13, 0x1C};
+constexpr PcKey kBackspace{8, scan::kBackspace};
+constexpr PcKey kEscape{27, scan::kEsc};
+constexpr PcKey kEnter{13, scan::kEnter};
+constexpr PcKey kShiftTab{0, scan::kTab};
 
 // Extended keys and their scan codes with each modifier (0: same as plain).
 enum Ext : uint8_t { Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NoExt };
@@ -74,13 +78,28 @@ struct ExtScans {
     uint8_t scan[4];  // Plain, Shift, Ctrl, Alt
 };
 constexpr ExtScans kExt[] = {
-    {{0x47, 0, 0x77, 0x97}}, {{0x48, 0, 0x8D, 0x98}}, {{0x49, 0, 0x84, 0x99}}, {{0x4B, 0, 0x73, 0x9B}},
-    {{0x4D, 0, 0x74, 0x9D}}, {{0x4F, 0, 0x75, 0x9F}}, {{0x50, 0, 0x91, 0xA0}}, {{0x51, 0, 0x76, 0xA1}},
-    {{0x52, 0, 0x92, 0xA2}}, {{0x53, 0, 0x93, 0xA3}},
-    {{0x3B, 0x54, 0x5E, 0x68}}, {{0x3C, 0x55, 0x5F, 0x69}}, {{0x3D, 0x56, 0x60, 0x6A}}, {{0x3E, 0x57, 0x61, 0x6B}},
-    {{0x3F, 0x58, 0x62, 0x6C}}, {{0x40, 0x59, 0x63, 0x6D}}, {{0x41, 0x5A, 0x64, 0x6E}}, {{0x42, 0x5B, 0x65, 0x6F}},
-    {{0x43, 0x5C, 0x66, 0x70}}, {{0x44, 0x5D, 0x67, 0x71}},
-    {{0x85, 0x87, 0x89, 0x8B}}, {{0x86, 0x88, 0x8A, 0x8C}},
+    {{scan::kHome, 0, scan::kCtrlHome, scan::kAltHome}},
+    {{scan::kUp, 0, scan::kCtrlUp, scan::kAltUp}},
+    {{scan::kPgUp, 0, scan::kCtrlPgUp, scan::kAltPgUp}},
+    {{scan::kLeft, 0, scan::kCtrlLeft, scan::kAltLeft}},
+    {{scan::kRight, 0, scan::kCtrlRight, scan::kAltRight}},
+    {{scan::kEnd, 0, scan::kCtrlEnd, scan::kAltEnd}},
+    {{scan::kDown, 0, scan::kCtrlDown, scan::kAltDown}},
+    {{scan::kPgDn, 0, scan::kCtrlPgDn, scan::kAltPgDn}},
+    {{scan::kIns, 0, scan::kCtrlIns, scan::kAltIns}},
+    {{scan::kDel, 0, scan::kCtrlDel, scan::kAltDel}},
+    {{scan::kF1, scan::kShiftF1, scan::kCtrlF1, scan::kAltF1}},
+    {{scan::kF2, scan::kShiftF2, scan::kCtrlF2, scan::kAltF2}},
+    {{scan::kF3, scan::kShiftF3, scan::kCtrlF3, scan::kAltF3}},
+    {{scan::kF4, scan::kShiftF4, scan::kCtrlF4, scan::kAltF4}},
+    {{scan::kF5, scan::kShiftF5, scan::kCtrlF5, scan::kAltF5}},
+    {{scan::kF6, scan::kShiftF6, scan::kCtrlF6, scan::kAltF6}},
+    {{scan::kF7, scan::kShiftF7, scan::kCtrlF7, scan::kAltF7}},
+    {{scan::kF8, scan::kShiftF8, scan::kCtrlF8, scan::kAltF8}},
+    {{scan::kF9, scan::kShiftF9, scan::kCtrlF9, scan::kAltF9}},
+    {{scan::kF10, scan::kShiftF10, scan::kCtrlF10, scan::kAltF10}},
+    {{scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11}},
+    {{scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12}},
 };
 static_assert(sizeof(kExt) / sizeof(kExt[0]) == NoExt);
 
@@ -226,8 +245,8 @@ Decoded afterEscape(KeySource& in, PcKey& out) {
             }
         return Decoded::Ignored;
     }
-    if (intro == '[' && u == 'Z') {  // Shift+Tab
-        out = {0, 0x0F};
+    if (intro == '[' && u == 'Z') {
+        out = kShiftTab;
         return Decoded::Key;
     }
     if (intro == 'O' && u == 'M') {  // keypad Enter in application mode
@@ -256,7 +275,7 @@ bool keyForCode(int code, PcKey& out) noexcept {
         return true;
     }
     if (code == keycode::BackTab) {
-        out = {0, 0x0F};
+        out = kShiftTab;
         return true;
     }
     if (code > keycode::F0 && code <= keycode::F0 + 60) {

@@ -14,7 +14,7 @@
 //
 // Output is the PC's (character, scan code) pair: ordinary keys carry their
 // character and the US-layout scan code ('a' = 61h/1Eh), extended keys carry
-// character 0 and the scan code (Up = 0/48h).
+// character 0 and the scan code (Up = 0/48h). pc/scancode.h names them.
 #pragma once
 #include <cstdint>
 

@@ -14,12 +14,15 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/scancode.h"
 #include "toolkit/internal/pick_hotkeys.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/strinp.h"
 #include "toolkit/video.h"
 
 namespace tk {
+
+namespace scan = pc::scan;
 
 namespace {
 
@@ -113,14 +116,14 @@ void PICK123(int16_t page, int16_t barRow, int16_t leftCol, int16_t rightCol, in
         if (int h = hotOf(ch)) VATTR(page, barRow, int16_t(col + h - 1), hotAttr, 1);
 
         switch (extCode) {
-            case key::Up:
-            case key::PgUp: ch = gFirstVisible == 1 ? n : ch - perPage; break;
-            case key::Down:
-            case key::PgDn: ch = ch == n ? 1 : ch + perPage; break;
-            case key::Right: ch = ch == n ? 1 : ch + 1; break;
-            case key::Left: ch = ch == 1 ? n : ch - 1; break;
-            case key::Home: ch = gFirstVisible; break;
-            case key::End: ch = n; break;
+            case scan::kUp:
+            case scan::kPgUp: ch = gFirstVisible == 1 ? n : ch - perPage; break;
+            case scan::kDown:
+            case scan::kPgDn: ch = ch == n ? 1 : ch + perPage; break;
+            case scan::kRight: ch = ch == n ? 1 : ch + 1; break;
+            case scan::kLeft: ch = ch == 1 ? n : ch - 1; break;
+            case scan::kHome: ch = gFirstVisible; break;
+            case scan::kEnd: ch = n; break;
             default: {
                 // Typed selection. Only a printable ordinary key can start a
                 // text; control characters and other extended keys are ignored.

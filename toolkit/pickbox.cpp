@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/scancode.h"
 #include "toolkit/internal/pick_hotkeys.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/video.h"
 
 namespace tk {
+
+namespace scan = pc::scan;
 
 namespace {
 
@@ -129,14 +132,14 @@ void PICKBOX(int16_t saveSeg, int16_t videoSeg, int16_t page, int16_t topRow, in
         if (int h = hotOf(ch)) VATTR(page, row, int16_t(col + h - 1), hotAttr, 1);
 
         switch (extCode) {
-            case key::Home: ch = 1; break;
-            case key::End: ch = n; break;
-            case key::PgUp: ch = ch == 1 ? n : ch - g.perPage; break;
-            case key::PgDn: ch = ch == n ? 1 : ch + g.perPage; break;
-            case key::Right: ch = ch == n ? 1 : ch + g.rowsPerCol; break;
-            case key::Left: ch = ch == 1 ? n : ch - g.rowsPerCol; break;
-            case key::Up: ch = ch == 1 ? n : ch - 1; break;
-            case key::Down: ch = ch == n ? 1 : ch + 1; break;
+            case scan::kHome: ch = 1; break;
+            case scan::kEnd: ch = n; break;
+            case scan::kPgUp: ch = ch == 1 ? n : ch - g.perPage; break;
+            case scan::kPgDn: ch = ch == n ? 1 : ch + g.perPage; break;
+            case scan::kRight: ch = ch == n ? 1 : ch + g.rowsPerCol; break;
+            case scan::kLeft: ch = ch == 1 ? n : ch - g.rowsPerCol; break;
+            case scan::kUp: ch = ch == 1 ? n : ch - 1; break;
+            case scan::kDown: ch = ch == n ? 1 : ch + 1; break;
             default: break;
         }
         ch = std::clamp(ch, 1, n);

@@ -17,16 +17,22 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/scancode.h"
 #include "toolkit/keyboard.h"
 
 namespace tk {
+
+namespace scan = pc::scan;
 
 namespace {
 
 constexpr char kFill = char(177);
 
 // Ordinary exit keys and extended exit keys (scan codes), in the order tested.
-constexpr unsigned char kExitExtended[] = {72, 80, 73, 81, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68};
+constexpr unsigned char kExitExtended[] = {scan::kUp, scan::kDown, scan::kPgUp, scan::kPgDn,
+                                           scan::kF1, scan::kF2,   scan::kF3,   scan::kF4,
+                                           scan::kF5, scan::kF6,   scan::kF7,   scan::kF8,
+                                           scan::kF9, scan::kF10};
 
 bool isExitKey(const std::string& k) {
     if (k.size() == 1) return k[0] == 13 || k[0] == 27;
@@ -278,24 +284,24 @@ void Editor::run() {
             continue;
         }
         switch ((unsigned char)key[1]) {
-            case key::Left:
+            case scan::kLeft:
                 --pos_;
                 dir_ = -1;
                 clamp();
                 redraw();
                 place();
                 break;
-            case key::Right:
+            case scan::kRight:
                 ++pos_;
                 clamp();
                 redraw();
                 place();
                 break;
-            case key::Home:
+            case scan::kHome:
                 pos_ = 1;
                 place();
                 break;
-            case key::End: {
+            case scan::kEnd: {
                 dir_ = -1;
                 int p = L();
                 while (p >= 1 && (at(p) == ' ' || at(p) == kFill)) --p;
@@ -308,25 +314,25 @@ void Editor::run() {
                 place();
                 break;
             }
-            case key::Ins:
+            case scan::kIns:
                 insert_ = !insert_;
                 place();
                 break;
-            case key::Del:
+            case scan::kDel:
                 deleteAt(pos_);
                 redraw();
                 place();
                 break;
-            case key::CtrlLeft:
+            case scan::kCtrlLeft:
                 dir_ = -1;
                 wordJump(-1);
                 place();
                 break;
-            case key::CtrlRight:
+            case scan::kCtrlRight:
                 wordJump(1);
                 place();
                 break;
-            case key::CtrlEnd:
+            case scan::kCtrlEnd:
                 for (int p = pos_; p <= L(); ++p)
                     if (!literal(p)) at(p) = kFill;
                 redraw();

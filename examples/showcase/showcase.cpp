@@ -14,12 +14,15 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/scancode.h"
 #include "pc/terminal.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/monitor.h"
 #include "toolkit/video.h"
 
 namespace {
+
+namespace scan = pc::scan;
 
 struct Scheme {
     int16_t fill, frame, title, text, hot, help;
@@ -34,10 +37,12 @@ struct KeyName {
     const char* name;
 };
 constexpr KeyName kExtended[] = {
-    {59, "F1"},   {60, "F2"},    {61, "F3"},    {62, "F4"},   {63, "F5"},   {64, "F6"},
-    {65, "F7"},   {66, "F8"},    {67, "F9"},    {68, "F10"},  {71, "Home"}, {72, "Up"},
-    {73, "PgUp"}, {75, "Left"},  {77, "Right"}, {79, "End"},  {80, "Down"}, {81, "PgDn"},
-    {82, "Ins"},  {83, "Del"},   {115, "Ctrl+Left"}, {116, "Ctrl+Right"}, {117, "Ctrl+End"},
+    {scan::kF1, "F1"}, {scan::kF2, "F2"}, {scan::kF3, "F3"}, {scan::kF4, "F4"}, {scan::kF5, "F5"},
+    {scan::kF6, "F6"}, {scan::kF7, "F7"}, {scan::kF8, "F8"}, {scan::kF9, "F9"}, {scan::kF10, "F10"},
+    {scan::kHome, "Home"}, {scan::kUp, "Up"}, {scan::kPgUp, "PgUp"}, {scan::kLeft, "Left"},
+    {scan::kRight, "Right"}, {scan::kEnd, "End"}, {scan::kDown, "Down"}, {scan::kPgDn, "PgDn"},
+    {scan::kIns, "Ins"}, {scan::kDel, "Del"}, {scan::kCtrlLeft, "Ctrl+Left"},
+    {scan::kCtrlRight, "Ctrl+Right"}, {scan::kCtrlEnd, "Ctrl+End"},
 };
 constexpr KeyName kOrdinary[] = {{8, "Backspace"}, {9, "Tab"}, {13, "Enter"}, {27, "Esc"}, {32, "Space"}};
 
@@ -45,9 +50,9 @@ constexpr KeyName kOrdinary[] = {{8, "Backspace"}, {9, "Tab"}, {13, "Enter"}, {2
 std::string nameOf(const std::string& key) {
     uint8_t c = uint8_t(key[0]);
     if (key.size() == 2) {
-        uint8_t scan = uint8_t(key[1]);
+        uint8_t scanCode = uint8_t(key[1]);
         for (const KeyName& k : kExtended)
-            if (k.code == scan) return k.name;
+            if (k.code == scanCode) return k.name;
         return "extended key";
     }
     for (const KeyName& k : kOrdinary)
@@ -127,7 +132,7 @@ int main() {
         std::string key = waitKey();
         if (key == "\x1b") break;
         showKey(scheme, key);
-        if (key == tk::key::ext(60)) {  // F2
+        if (key == tk::key::ext(scan::kF2)) {
             tk::SCRNOFF();
             waitKey();
             tk::SCRNON();

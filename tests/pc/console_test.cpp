@@ -5,6 +5,7 @@
 #include "pc/bda.h"
 #include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/scancode.h"
 #include "pc/speaker.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(ConsoleTest, EmptyPromptStillShowsTheQuestionMark) {
 
 TEST_F(ConsoleTest, BackspaceAndEscEditTheLineOnScreen) {
     con.locate(1, 79);
-    front.text("abc").backspace().text("d").ext(75).enter();
+    front.text("abc").backspace().text("d").ext(pc::scan::kLeft).enter();
     EXPECT_EQ(con.readLine(), "abd");
     EXPECT_EQ(row(1).substr(78), "ab");
     EXPECT_EQ(row(2), "d");

@@ -4,6 +4,7 @@
 
 #include "pc/bda.h"
 #include "pc/machine.h"
+#include "pc/scancode.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ struct HeadlessTest : ::testing::Test {
 };
 
 TEST_F(HeadlessTest, FeedsOneKeyAtATimeAndOnlyIntoAnEmptyBuffer) {
-    front.text("ab").enter().ext(72);
+    front.text("ab").enter().ext(pc::scan::kUp);
     m.idle();
     m.idle();
     m.idle();
     EXPECT_EQ(front.keysFed(), 1u) << "the second key must wait until the first is taken";
-    const std::pair<int, int> want[] = {{'a', 0x1E}, {'b', 0x30}, {13, 0x1C}, {0, 72}};
+    const std::pair<int, int> want[] = {{'a', 0x1E}, {'b', 0x30}, {13, pc::scan::kEnter}, {0, pc::scan::kUp}};
     for (auto w : want) EXPECT_EQ(waitKey(), w);
     EXPECT_TRUE(front.scriptDone());
 }

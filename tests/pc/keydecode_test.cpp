@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "pc/keydecode.h"
+#include "pc/scancode.h"
 
 namespace {
 
 using pc::Decoded;
 using pc::PcKey;
+namespace scan = pc::scan;
 
 // Units from a string; records how long each read was allowed to wait.
 class ScriptSource : public pc::KeySource {
@@ -66,57 +68,57 @@ struct Case {
 
 TEST(KeyDecode, TerminalSequencesAndCharactersBecomePcKeys) {
     const Case cases[] = {
-        {"Up", unitsOf(U"\x1b[A"), {ext(72)}},
-        {"Up (application mode)", unitsOf(U"\x1bOA"), {ext(72)}},
-        {"Down", unitsOf(U"\x1b[B"), {ext(80)}},
-        {"Right", unitsOf(U"\x1b[C"), {ext(77)}},
-        {"Left", unitsOf(U"\x1bOD"), {ext(75)}},
-        {"Home CSI H", unitsOf(U"\x1b[H"), {ext(71)}},
-        {"Home 1~", unitsOf(U"\x1b[1~"), {ext(71)}},
-        {"Home 7~", unitsOf(U"\x1b[7~"), {ext(71)}},
-        {"End CSI F", unitsOf(U"\x1b[F"), {ext(79)}},
-        {"End 4~", unitsOf(U"\x1b[4~"), {ext(79)}},
-        {"End SS3 F", unitsOf(U"\x1bOF"), {ext(79)}},
-        {"PgUp", unitsOf(U"\x1b[5~"), {ext(73)}},
-        {"PgDn", unitsOf(U"\x1b[6~"), {ext(81)}},
-        {"Ins", unitsOf(U"\x1b[2~"), {ext(82)}},
-        {"Del", unitsOf(U"\x1b[3~"), {ext(83)}},
-        {"F1", unitsOf(U"\x1bOP"), {ext(59)}},
-        {"F4", unitsOf(U"\x1bOS"), {ext(62)}},
-        {"F5", unitsOf(U"\x1b[15~"), {ext(63)}},
-        {"F6", unitsOf(U"\x1b[17~"), {ext(64)}},
-        {"F10", unitsOf(U"\x1b[21~"), {ext(68)}},
-        {"F1 Linux console", unitsOf(U"\x1b[[A"), {ext(59)}},
-        {"Ctrl+Left", unitsOf(U"\x1b[1;5D"), {ext(115)}},
-        {"Ctrl+Right", unitsOf(U"\x1b[1;5C"), {ext(116)}},
-        {"Ctrl+End", unitsOf(U"\x1b[1;5F"), {ext(117)}},
-        {"Ctrl+End 4;5~", unitsOf(U"\x1b[4;5~"), {ext(117)}},
-        {"Ctrl+Left rxvt", unitsOf(U"\x1bOd"), {ext(115)}},
-        {"Ctrl+End rxvt", unitsOf(U"\x1b[8^"), {ext(117)}},
-        {"Shift+Up is Up", unitsOf(U"\x1b[1;2A"), {ext(72)}},
-        {"Alt+Up", unitsOf(U"\x1b[1;3A"), {ext(0x98)}},
-        {"Shift+F1", unitsOf(U"\x1b[1;2P"), {ext(0x54)}},
-        {"Shift+Tab", unitsOf(U"\x1b[Z"), {ext(0x0F)}},
-        {"Tab", unitsOf(U"\t"), {{9, 0x0F}}},
-        {"Backspace 8", unitsOf(U"\b"), {{8, 0x0E}}},
-        {"Backspace 127", unitsOf(U"\x7f"), {{8, 0x0E}}},
-        {"Enter CR", unitsOf(U"\r"), {{13, 0x1C}}},
-        {"Enter LF", unitsOf(U"\n"), {{13, 0x1C}}},
-        {"Escape alone", unitsOf(U"\x1b"), {{27, 0x01}}},
+        {"Up", unitsOf(U"\x1b[A"), {ext(scan::kUp)}},
+        {"Up (application mode)", unitsOf(U"\x1bOA"), {ext(scan::kUp)}},
+        {"Down", unitsOf(U"\x1b[B"), {ext(scan::kDown)}},
+        {"Right", unitsOf(U"\x1b[C"), {ext(scan::kRight)}},
+        {"Left", unitsOf(U"\x1bOD"), {ext(scan::kLeft)}},
+        {"Home CSI H", unitsOf(U"\x1b[H"), {ext(scan::kHome)}},
+        {"Home 1~", unitsOf(U"\x1b[1~"), {ext(scan::kHome)}},
+        {"Home 7~", unitsOf(U"\x1b[7~"), {ext(scan::kHome)}},
+        {"End CSI F", unitsOf(U"\x1b[F"), {ext(scan::kEnd)}},
+        {"End 4~", unitsOf(U"\x1b[4~"), {ext(scan::kEnd)}},
+        {"End SS3 F", unitsOf(U"\x1bOF"), {ext(scan::kEnd)}},
+        {"PgUp", unitsOf(U"\x1b[5~"), {ext(scan::kPgUp)}},
+        {"PgDn", unitsOf(U"\x1b[6~"), {ext(scan::kPgDn)}},
+        {"Ins", unitsOf(U"\x1b[2~"), {ext(scan::kIns)}},
+        {"Del", unitsOf(U"\x1b[3~"), {ext(scan::kDel)}},
+        {"F1", unitsOf(U"\x1bOP"), {ext(scan::kF1)}},
+        {"F4", unitsOf(U"\x1bOS"), {ext(scan::kF4)}},
+        {"F5", unitsOf(U"\x1b[15~"), {ext(scan::kF5)}},
+        {"F6", unitsOf(U"\x1b[17~"), {ext(scan::kF6)}},
+        {"F10", unitsOf(U"\x1b[21~"), {ext(scan::kF10)}},
+        {"F1 Linux console", unitsOf(U"\x1b[[A"), {ext(scan::kF1)}},
+        {"Ctrl+Left", unitsOf(U"\x1b[1;5D"), {ext(scan::kCtrlLeft)}},
+        {"Ctrl+Right", unitsOf(U"\x1b[1;5C"), {ext(scan::kCtrlRight)}},
+        {"Ctrl+End", unitsOf(U"\x1b[1;5F"), {ext(scan::kCtrlEnd)}},
+        {"Ctrl+End 4;5~", unitsOf(U"\x1b[4;5~"), {ext(scan::kCtrlEnd)}},
+        {"Ctrl+Left rxvt", unitsOf(U"\x1bOd"), {ext(scan::kCtrlLeft)}},
+        {"Ctrl+End rxvt", unitsOf(U"\x1b[8^"), {ext(scan::kCtrlEnd)}},
+        {"Shift+Up is Up", unitsOf(U"\x1b[1;2A"), {ext(scan::kUp)}},
+        {"Alt+Up", unitsOf(U"\x1b[1;3A"), {ext(scan::kAltUp)}},
+        {"Shift+F1", unitsOf(U"\x1b[1;2P"), {ext(scan::kShiftF1)}},
+        {"Shift+Tab", unitsOf(U"\x1b[Z"), {ext(scan::kTab)}},
+        {"Tab", unitsOf(U"\t"), {{9, scan::kTab}}},
+        {"Backspace 8", unitsOf(U"\b"), {{8, scan::kBackspace}}},
+        {"Backspace 127", unitsOf(U"\x7f"), {{8, scan::kBackspace}}},
+        {"Enter CR", unitsOf(U"\r"), {{13, scan::kEnter}}},
+        {"Enter LF", unitsOf(U"\n"), {{13, scan::kEnter}}},
+        {"Escape alone", unitsOf(U"\x1b"), {{27, scan::kEsc}}},
         {"letters keep their scan codes", unitsOf(U"aAzZ"), {{'a', 0x1E}, {'A', 0x1E}, {'z', 0x2C}, {'Z', 0x2C}}},
-        {"digits and punctuation", unitsOf(U"1 /~"), {{'1', 0x02}, {' ', 0x39}, {'/', 0x35}, {'~', 0x29}}},
+        {"digits and punctuation", unitsOf(U"1 /~"), {{'1', 0x02}, {' ', scan::kSpace}, {'/', 0x35}, {'~', 0x29}}},
         {"Ctrl+A", unitsOf(U"\x01"), {{1, 0x1E}}},
         {"Ctrl+@ is extended", {0}, {ext(0x03)}},
         {"UTF-8 input maps back to CP437", unitsOf(U"é▒"), {{0x82, 0}, {0xB1, 0}}},
-        {"curses Up", {code(pc::keycode::Up)}, {ext(72)}},
-        {"curses F1 and F10", {code(pc::keycode::F0 + 1), code(pc::keycode::F0 + 10)}, {ext(59), ext(68)}},
-        {"curses F13 is Shift+F1", {code(pc::keycode::F0 + 13)}, {ext(0x54)}},
-        {"curses keypad Home", {code(pc::keycode::KeypadHome)}, {ext(71)}},
-        {"curses Backspace", {code(pc::keycode::Backspace)}, {{8, 0x0E}}},
-        {"curses Enter", {code(pc::keycode::Enter)}, {{13, 0x1C}}},
+        {"curses Up", {code(pc::keycode::Up)}, {ext(scan::kUp)}},
+        {"curses F1 and F10", {code(pc::keycode::F0 + 1), code(pc::keycode::F0 + 10)}, {ext(scan::kF1), ext(scan::kF10)}},
+        {"curses F13 is Shift+F1", {code(pc::keycode::F0 + 13)}, {ext(scan::kShiftF1)}},
+        {"curses keypad Home", {code(pc::keycode::KeypadHome)}, {ext(scan::kHome)}},
+        {"curses Backspace", {code(pc::keycode::Backspace)}, {{8, scan::kBackspace}}},
+        {"curses Enter", {code(pc::keycode::Enter)}, {{13, scan::kEnter}}},
         {"bound Ctrl+Left/Right/End",
          {code(pc::keycode::CtrlLeft), code(pc::keycode::CtrlRight), code(pc::keycode::CtrlEnd)},
-         {ext(115), ext(116), ext(117)}},
+         {ext(scan::kCtrlLeft), ext(scan::kCtrlRight), ext(scan::kCtrlEnd)}},
     };
     for (const Case& c : cases) {
         Result r = decodeAll(c.units);
@@ -127,13 +129,13 @@ TEST(KeyDecode, TerminalSequencesAndCharactersBecomePcKeys) {
 
 TEST(KeyDecode, PartialSequencesBackOffToEscapeAndTheirCharacters) {
     const Case cases[] = {
-        {"ESC [ then nothing", unitsOf(U"\x1b["), {{27, 0x01}, {'[', 0x1A}}},
-        {"ESC O then nothing", unitsOf(U"\x1bO"), {{27, 0x01}, {'O', 0x18}}},
-        {"ESC [ 1 ; 5 cut short", unitsOf(U"\x1b[1;5"), {{27, 1}, {'[', 0x1A}, {'1', 2}, {';', 0x27}, {'5', 6}}},
-        {"ESC then a letter", unitsOf(U"\x1bx"), {{27, 0x01}, {'x', 0x2D}}},
-        {"ESC ESC [ A", unitsOf(U"\x1b\x1b[A"), {{27, 0x01}, ext(72)}},
-        {"ESC [ [ cut short", unitsOf(U"\x1b[["), {{27, 1}, {'[', 0x1A}, {'[', 0x1A}}},
-        {"ESC [ then Enter", unitsOf(U"\x1b[\r"), {{27, 1}, {'[', 0x1A}, {13, 0x1C}}},
+        {"ESC [ then nothing", unitsOf(U"\x1b["), {{27, scan::kEsc}, {'[', 0x1A}}},
+        {"ESC O then nothing", unitsOf(U"\x1bO"), {{27, scan::kEsc}, {'O', 0x18}}},
+        {"ESC [ 1 ; 5 cut short", unitsOf(U"\x1b[1;5"), {{27, scan::kEsc}, {'[', 0x1A}, {'1', 2}, {';', 0x27}, {'5', 6}}},
+        {"ESC then a letter", unitsOf(U"\x1bx"), {{27, scan::kEsc}, {'x', 0x2D}}},
+        {"ESC ESC [ A", unitsOf(U"\x1b\x1b[A"), {{27, scan::kEsc}, ext(scan::kUp)}},
+        {"ESC [ [ cut short", unitsOf(U"\x1b[["), {{27, scan::kEsc}, {'[', 0x1A}, {'[', 0x1A}}},
+        {"ESC [ then Enter", unitsOf(U"\x1b[\r"), {{27, scan::kEsc}, {'[', 0x1A}, {13, scan::kEnter}}},
     };
     for (const Case& c : cases) {
         Result r = decodeAll(c.units);
@@ -170,6 +172,28 @@ TEST(KeyDecode, WaitsOnlyInsideAnEscapeSequence) {
     ScriptSource esc(unitsOf(U"\x1b[A"));
     ASSERT_EQ(pc::decodeKey(esc, k), Decoded::Key);
     EXPECT_EQ(esc.waits, (std::vector<int>{0, pc::kSequenceWaitMs, pc::kSequenceWaitMs}));
+}
+
+// The tests above spell scan codes by name; this pins the names to the PC's
+// numbers, so a slip in pc/scancode.h cannot pass unnoticed.
+TEST(KeyDecode, ScanCodeNamesCarryThePcNumbers) {
+    const struct {
+        const char* name;
+        uint8_t value, pc;
+    } names[] = {
+        {"Esc", scan::kEsc, 1},          {"Backspace", scan::kBackspace, 14}, {"Tab", scan::kTab, 15},
+        {"Enter", scan::kEnter, 28},     {"Space", scan::kSpace, 57},         {"F1", scan::kF1, 59},
+        {"F2", scan::kF2, 60},           {"F3", scan::kF3, 61},               {"F4", scan::kF4, 62},
+        {"F5", scan::kF5, 63},           {"F6", scan::kF6, 64},               {"F7", scan::kF7, 65},
+        {"F8", scan::kF8, 66},           {"F9", scan::kF9, 67},               {"F10", scan::kF10, 68},
+        {"Home", scan::kHome, 71},       {"Up", scan::kUp, 72},               {"PgUp", scan::kPgUp, 73},
+        {"Left", scan::kLeft, 75},       {"Right", scan::kRight, 77},         {"End", scan::kEnd, 79},
+        {"Down", scan::kDown, 80},       {"PgDn", scan::kPgDn, 81},           {"Ins", scan::kIns, 82},
+        {"Del", scan::kDel, 83},         {"Shift+F1", scan::kShiftF1, 84},    {"Ctrl+Left", scan::kCtrlLeft, 115},
+        {"Ctrl+Right", scan::kCtrlRight, 116}, {"Ctrl+End", scan::kCtrlEnd, 117}, {"Ctrl+Home", scan::kCtrlHome, 119},
+        {"Alt+Up", scan::kAltUp, 152},
+    };
+    for (const auto& n : names) EXPECT_EQ(int(n.value), int(n.pc)) << n.name;
 }
 
 }  // namespace

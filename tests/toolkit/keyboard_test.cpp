@@ -9,6 +9,7 @@
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/port_trace.h"
+#include "pc/scancode.h"
 #include "pc/speaker.h"
 #include "toolkit/sound.h"
 
@@ -39,11 +40,11 @@ TEST_F(KeyboardTest, KeysComeBackAsOneOrTwoCharacterStrings) {
     } cases[] = {
         {'a', 0x1E, "a"},
         {'A', 0x1E, "A"},
-        {13, 0x1C, "\r"},
-        {27, 0x01, "\x1b"},
-        {0, 72, tk::key::ext(72)},                 // Up
-        {0, 117, tk::key::ext(117)},               // Ctrl+End
-        {0xE0, 0x48, tk::key::ext(0x48)},          // grey Up of the enhanced keyboard
+        {13, pc::scan::kEnter, "\r"},
+        {27, pc::scan::kEsc, "\x1b"},
+        {0, pc::scan::kUp, tk::key::ext(pc::scan::kUp)},
+        {0, pc::scan::kCtrlEnd, tk::key::ext(pc::scan::kCtrlEnd)},
+        {0xE0, pc::scan::kUp, tk::key::ext(pc::scan::kUp)},  // grey Up of the enhanced keyboard
         {0xE0, 0, std::string(1, char(0xE0))},     // character 224 typed with Alt
     };
     for (const auto& c : cases) {
@@ -53,7 +54,7 @@ TEST_F(KeyboardTest, KeysComeBackAsOneOrTwoCharacterStrings) {
 }
 
 TEST_F(KeyboardTest, ClearDiscardsTypedAheadKeysButNotKeysTypedLater) {
-    m.pushKey('x', 0x2D), m.pushKey(0, 72), m.pushKey('y', 0x15);
+    m.pushKey('x', 0x2D), m.pushKey(0, pc::scan::kUp), m.pushKey('y', 0x15);
     tk::KBCLEAR();
     EXPECT_FALSE(m.keyWaiting());
     tk::KBCLEAR();  // nothing waiting: returns at once

@@ -12,6 +12,7 @@
 #include "pc/console.h"
 #include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/scancode.h"
 #include "pc/speaker.h"
 #include "toolkit/pick123.h"
 #include "toolkit/pickbox.h"
@@ -24,15 +25,18 @@ namespace menutest {
 // Right, Home, End, PgUp, PgDn, Ins, Del, CtrlLeft, CtrlRight, CtrlEnd,
 // CtrlHome, F1-F10).
 inline void script(pc::Headless& h, const std::string& keys) {
+    namespace scan = pc::scan;
     static const std::map<std::string, std::pair<uint8_t, uint8_t>> named = {
-        {"Enter", {13, 0x1C}},   {"Esc", {27, 0x01}},     {"Bs", {8, 0x0E}},        {"Tab", {9, 0x0F}},
-        {"Space", {' ', 0x39}},  {"Up", {0, 72}},         {"Down", {0, 80}},        {"Left", {0, 75}},
-        {"Right", {0, 77}},      {"Home", {0, 71}},       {"End", {0, 79}},         {"PgUp", {0, 73}},
-        {"PgDn", {0, 81}},       {"Ins", {0, 82}},        {"Del", {0, 83}},         {"CtrlLeft", {0, 115}},
-        {"CtrlRight", {0, 116}}, {"CtrlEnd", {0, 117}},   {"CtrlHome", {0, 119}},   {"F1", {0, 59}},
-        {"F2", {0, 60}},         {"F3", {0, 61}},         {"F4", {0, 62}},          {"F5", {0, 63}},
-        {"F6", {0, 64}},         {"F7", {0, 65}},         {"F8", {0, 66}},          {"F9", {0, 67}},
-        {"F10", {0, 68}},
+        {"Enter", {13, scan::kEnter}}, {"Esc", {27, scan::kEsc}}, {"Bs", {8, scan::kBackspace}},
+        {"Tab", {9, scan::kTab}}, {"Space", {' ', scan::kSpace}},
+        {"Up", {0, scan::kUp}}, {"Down", {0, scan::kDown}}, {"Left", {0, scan::kLeft}}, {"Right", {0, scan::kRight}},
+        {"Home", {0, scan::kHome}}, {"End", {0, scan::kEnd}}, {"PgUp", {0, scan::kPgUp}}, {"PgDn", {0, scan::kPgDn}},
+        {"Ins", {0, scan::kIns}}, {"Del", {0, scan::kDel}},
+        {"CtrlLeft", {0, scan::kCtrlLeft}}, {"CtrlRight", {0, scan::kCtrlRight}},
+        {"CtrlEnd", {0, scan::kCtrlEnd}}, {"CtrlHome", {0, scan::kCtrlHome}},
+        {"F1", {0, scan::kF1}}, {"F2", {0, scan::kF2}}, {"F3", {0, scan::kF3}}, {"F4", {0, scan::kF4}},
+        {"F5", {0, scan::kF5}}, {"F6", {0, scan::kF6}}, {"F7", {0, scan::kF7}}, {"F8", {0, scan::kF8}},
+        {"F9", {0, scan::kF9}}, {"F10", {0, scan::kF10}},
     };
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] == '<') {

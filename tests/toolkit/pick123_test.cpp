@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "menu_test_support.h"
+#include "pc/scancode.h"
+#include "toolkit/keyboard.h"
 
 namespace {
 
@@ -129,16 +131,17 @@ TEST_F(Pick123Test, HotKeyStringIsUpperCasedInTheCallersVariable) {
 }
 
 TEST_F(Pick123Test, ListedExtendedKeyReturnsWithItsScanCodeAndChoiceKept) {
-    hotKeys = std::string("TPL\x1b") + '\0' + char(59);
+    hotKeys = std::string("TPL\x1b") + tk::key::ext(pc::scan::kF1);
     choice = 2;
     run("<F1>");
-    EXPECT_EQ(extCode, 59);
+    EXPECT_EQ(extCode, pc::scan::kF1);
     EXPECT_EQ(keyCode, 0);
     EXPECT_EQ(choice, 2);
 
-    // A semicolon (code 59) is not the F1 entry: it starts a typed selection.
+    // A semicolon (code 59, the same number as F1's scan code) is not the F1
+    // entry: it starts a typed selection.
     SetUp();
-    hotKeys = std::string("TPL\x1b") + '\0' + char(59);
+    hotKeys = std::string("TPL\x1b") + tk::key::ext(pc::scan::kF1);
     run(";<Enter>");
     EXPECT_EQ(choice, 0);
     EXPECT_EQ(items[0], ";");
@@ -146,7 +149,7 @@ TEST_F(Pick123Test, ListedExtendedKeyReturnsWithItsScanCodeAndChoiceKept) {
 
     // Listed on its own after the F1 entry, it is a hot key of its own.
     SetUp();
-    hotKeys = std::string("TPL") + '\0' + char(59) + ";";
+    hotKeys = std::string("TPL") + tk::key::ext(pc::scan::kF1) + ";";
     run(";");
     EXPECT_EQ(choice, 6);
     EXPECT_EQ(keyCode, 59);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "menu_test_support.h"
+#include "pc/scancode.h"
+#include "toolkit/keyboard.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ TEST_F(PickboxTest, NavigationMovesByRowsColumnsAndWraps) {
 
 TEST_F(PickboxTest, HotKeysReturnAtOnceBeforeEnterIsTested) {
     struct Case {
-        const char* hot;
+        std::string hot;
         const char* keys;
         int16_t choice, keyCode, extCode;
     } cases[] = {
@@ -111,11 +113,11 @@ TEST_F(PickboxTest, HotKeysReturnAtOnceBeforeEnterIsTested) {
         {"1AE9D\x1b", "9", 4, 57, 0},
         {"1AE9D\x1b", "<Esc>", 6, 27, 0},
         {"1AE9D\r", "<Enter>", 6, 13, 0},
-        {"1AE9D\x1b\0;", "<F1>", 7, 0, 59},
+        {"1AE9D\x1b" + tk::key::ext(pc::scan::kF1), "<F1>", 7, 0, pc::scan::kF1},
     };
     for (const auto& c : cases) {
         SetUp();
-        hotKeys = std::string(c.hot, std::char_traits<char>::length(c.hot) + (c.extCode ? 2 : 0));
+        hotKeys = c.hot;
         choice = 2;
         run(c.keys);
         EXPECT_EQ(choice, c.choice) << c.keys;
@@ -232,8 +234,8 @@ TEST_F(ScrollingBoxTest, MovingOffTheWindowScrollsByOneColumn) {
 }
 
 TEST_F(ScrollingBoxTest, KeysTypedAheadAreDiscardedBeforeEachWait) {
-    m.pushKey(0, 80);  // a Down already waiting when the box opens
-    m.pushKey(0, 80);
+    m.pushKey(0, pc::scan::kDown);  // a Down already waiting when the box opens
+    m.pushKey(0, pc::scan::kDown);
     run("<Enter>");
     EXPECT_EQ(choice, 1);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "menu_test_support.h"
+#include "pc/scancode.h"
 #include "toolkit/keyboard.h"
 
 #include "pc/bda.h"
@@ -185,9 +186,15 @@ TEST_F(StrinpTest, CursorFollowsThePositionAndTakesTheModesShape) {
 
 TEST_F(StrinpTest, EveryExitKeyEndsTheEditAndIsReturned) {
     const std::pair<const char*, std::string> exits[] = {
-        {"<Enter>", kEnter},      {"<Esc>", kEsc},          {"<Up>", tk::key::ext(72)},
-        {"<Down>", tk::key::ext(80)}, {"<PgUp>", tk::key::ext(73)}, {"<PgDn>", tk::key::ext(81)},
-        {"<F1>", tk::key::ext(59)},   {"<F5>", tk::key::ext(63)},   {"<F10>", tk::key::ext(68)},
+        {"<Enter>", kEnter},
+        {"<Esc>", kEsc},
+        {"<Up>", tk::key::ext(pc::scan::kUp)},
+        {"<Down>", tk::key::ext(pc::scan::kDown)},
+        {"<PgUp>", tk::key::ext(pc::scan::kPgUp)},
+        {"<PgDn>", tk::key::ext(pc::scan::kPgDn)},
+        {"<F1>", tk::key::ext(pc::scan::kF1)},
+        {"<F5>", tk::key::ext(pc::scan::kF5)},
+        {"<F10>", tk::key::ext(pc::scan::kF10)},
     };
     for (const auto& [k, want] : exits) {
         SetUp();
