@@ -14,8 +14,7 @@
 // 14 "Transfering following S1 record.", 15 the record.
 #include <string>
 
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "programmer/console_io.h"
 #include "programmer/programmer.h"
 #include "programmer/srecord.h"
 
@@ -23,18 +22,10 @@ namespace prog {
 
 namespace {
 
-pc::Console& con() { return pc::machine().console(); }
-
-constexpr uint8_t kStartByte = 0xFF;
 constexpr int kMaxRecords = 255;   // the count travels to the talker in one byte
 constexpr size_t kRecordRow = 74;  // width of the record row (a 32-byte record)
 
 std::string kindOf(const std::string& line) { return line.substr(0, 2); }
-
-void askToContinue(const std::string& prompt) {
-    if (con().col() != 1) con().newline();
-    (void)con().input(prompt);
-}
 
 // Shows why the file is refused and waits for Enter.
 bool refuse(const std::string& message, const std::string& detail = {}) {
@@ -44,7 +35,7 @@ bool refuse(const std::string& message, const std::string& detail = {}) {
         con().newline();
         con().print(detail);
     }
-    askToContinue("Hit enter to continue");
+    waitForEnter("Hit enter to continue");
     return false;
 }
 

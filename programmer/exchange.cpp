@@ -14,26 +14,17 @@
 // 256 bytes after the start byte.
 #include <string>
 
-#include "pc/console.h"
 #include "pc/machine.h"
+#include "programmer/console_io.h"
 #include "programmer/programmer.h"
 
 namespace prog {
 
 namespace {
 
-pc::Console& con() { return pc::machine().console(); }
-
-constexpr uint8_t kStartByte = 0xFF;
 constexpr int16_t kNoFill = 1000;
 
 pc::SerialLink& link() { return *state().opt.link; }
-
-// A prompt on a line of its own; the answer is read and ignored.
-void waitForLine(const std::string& prompt) {
-    if (con().col() != 1) con().newline();
-    (void)con().input(prompt);
-}
 
 // Waits for the echo of `value` within the deadline; returns the echo or -1.
 int awaitEcho(uint8_t value) {
@@ -96,7 +87,7 @@ void SENDVAL(int16_t value) {
     con().printNumber(echo);
     con().newline();
     showScreen();
-    waitForLine("Hit Return to End");
+    waitForEnter("Hit Return to End");
     s.echoOk = false;
 }
 
@@ -162,7 +153,7 @@ void CONNTEST() {
     con().locate(15, 1);
     con().print("The HC11 is responding correctly.");
     showScreen();
-    waitForLine("Hit Enter to continue ");
+    waitForEnter("Hit Enter to continue ");
 }
 
 }  // namespace prog

@@ -76,16 +76,13 @@ struct ProgramEnd {
 // Start-up: clears the screen, TBINIT, the save-buffer check, the colour scheme.
 void startUp(const Options& options);
 
-// Console helpers: a line of its own at the cursor (a new line is started
-// first when the cursor is not at column 1), and showing the screen now.
-void printLine(const std::string& text);
-void showScreen();
-
 // Main flow.
 void PARTSELECT();
 void MAINMENU();
 
 // Serial exchange.
+// The byte that starts the part's bootstrap loader; the loader does not echo it.
+constexpr uint8_t kStartByte = 0xFF;
 void OPENLINK(int16_t speed);
 void SENDVAL(int16_t value);
 void SENDHEX(const std::string& text);

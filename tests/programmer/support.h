@@ -51,7 +51,7 @@ public:
         sessions.back().push_back(b);
         int n = int(sessions.back().size());
         if (reply) pending_ += reply(b, n);
-        else if (!(n == 1 && b == 0xFF)) pending_ += char(b);
+        else if (!(n == 1 && b == prog::kStartByte)) pending_ += char(b);
         return true;
     }
     bool waitReadable(int timeoutMs) override {
