@@ -78,7 +78,7 @@ void sendHexOrEnd(const std::string& pair, const char* failure) {
 
 }  // namespace
 
-bool SCANFILE(const std::string& name) {
+bool SCANFILE(const std::string& name, Phase phase) {
     State& s = state();
     s.recordCount = 0;
     openOrEnd(name);
@@ -97,7 +97,7 @@ bool SCANFILE(const std::string& name) {
     }
     if (kindOf(line) != "S9") return refuse("This file contains one or more none S19 records.");
     if (count == 0) return refuse("There are no S1 records in this file.");
-    if (s.phase == Phase::Programming && count > kMaxRecords)
+    if (phase == Phase::Programming && count > kMaxRecords)
         return refuse("This file contains more than 255 S1 records.");
     s.recordCount = int16_t(count > 32767 ? 32767 : count);
     return true;
@@ -169,8 +169,7 @@ void LOADPROM() {
     con().print("Preparing HC11");
     showScreen();
 
-    s.phase = Phase::Talker;
-    if (!SCANFILE(s.talkerFile)) {
+    if (!SCANFILE(s.talkerFile, Phase::Talker)) {
         s.file.close();
         return;
     }
@@ -181,7 +180,6 @@ void LOADPROM() {
     con().locate(11, 1);
     con().print("RAM ready to program PROM.");
 
-    s.phase = Phase::Programming;
     s.countSent = false;
     con().locate(13, 1);
     con().print(std::string(61, ' '));
@@ -192,7 +190,7 @@ void LOADPROM() {
     con().newline();
     con().locate(12, 1);
     std::string name = con().input("Enter file to be downloaded into PROM");
-    if (!SCANFILE(name)) {
+    if (!SCANFILE(name, Phase::Programming)) {
         s.file.close();
         return;
     }

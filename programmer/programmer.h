@@ -54,7 +54,6 @@ struct State {
     bool echoOk = false;
 
     // Download.
-    Phase phase = Phase::Talker;
     int16_t recordCount = 0;
     bool countSent = false;
     TextFile file;  // the S-record file being scanned or sent
@@ -92,7 +91,7 @@ void CONNTEST();
 
 // S-record download.
 void LOADPROM();
-bool SCANFILE(const std::string& name);  // true: accepted; false: refused
+bool SCANFILE(const std::string& name, Phase phase);  // true: accepted; false: refused
 void SENDFILE(const std::string& name, Phase phase);
 
 }  // namespace prog
