@@ -72,8 +72,7 @@ void failDataAndEnd() {
 }
 
 void sendHexOrEnd(const std::string& pair, const char* failure) {
-    SENDHEX(pair);
-    if (!state().echoOk) failAndEnd(failure);
+    if (!SENDHEX(pair)) failAndEnd(failure);
 }
 
 }  // namespace
@@ -144,16 +143,14 @@ void SENDFILE(const std::string& name, Phase phase) {
 
         if (phase == Phase::Programming) {
             if (!s.countSent) {
-                SENDVAL(s.recordCount);
-                if (!s.echoOk) failAndEnd("Verification of file length failed.");
+                if (!SENDVAL(s.recordCount)) failAndEnd("Verification of file length failed.");
             }
             sendHexOrEnd(addrHi, "Verification of MSB of address failed.");
             sendHexOrEnd(addrLo, "Verification of LSB of address failed.");
             sendHexOrEnd(countField, "Verification of record length failed.");
         }
         while (rest.size() > 2) {
-            SENDHEX(rest.substr(0, 2));
-            if (!s.echoOk) failDataAndEnd();
+            if (!SENDHEX(rest.substr(0, 2))) failDataAndEnd();
             rest.erase(0, 2);
         }
         if (phase == Phase::Programming) s.countSent = true;

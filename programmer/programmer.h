@@ -49,9 +49,8 @@ struct State {
     int16_t fillSize = 0;
     std::string jumpHi, jumpLo, talkerFile;
 
-    // Serial exchange.
+    // Serial exchange: echoes awaited and matched since the operation began.
     int16_t confirmed = 0;
-    bool echoOk = false;
 
     // Download.
     int16_t recordCount = 0;
@@ -83,8 +82,11 @@ void MAINMENU();
 // The byte that starts the part's bootstrap loader; the loader does not echo it.
 constexpr uint8_t kStartByte = 0xFF;
 void OPENLINK(int16_t speed);
-void SENDVAL(int16_t value);
-void SENDHEX(const std::string& text);
+// Send one byte and wait for its echo; true when the echo matched (a missing
+// or wrong echo has been reported on the screen by then).
+[[nodiscard]] bool SENDVAL(int16_t value);
+// The byte of two hex digits (first and last character), sent as SENDVAL does.
+[[nodiscard]] bool SENDHEX(const std::string& text);
 int16_t HEXDIGIT(char c);
 void RAMFILL();
 void CONNTEST();
