@@ -4,6 +4,7 @@
 
 #include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/screen_readback.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct ConsoleTest : ::testing::Test {
         con.cls();
     }
     std::string row(int r) {
-        std::string s = Headless::rowText(m, r);
+        std::string s = pc::rowText(m, r);
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
 };
@@ -32,7 +33,7 @@ TEST_F(ConsoleTest, NumbersPrintWithALeadingSignPlaceAndATrailingBlank) {
     for (auto c : cases) {
         con.cls();
         con.printNumber(c.n);
-        EXPECT_EQ(Headless::rowText(m, 1).substr(0, std::string(c.shown).size() + 1), std::string(c.shown) + " ")
+        EXPECT_EQ(pc::rowText(m, 1).substr(0, std::string(c.shown).size() + 1), std::string(c.shown) + " ")
             << c.n;
         EXPECT_EQ(con.col(), int(std::string(c.shown).size()) + 1) << c.n;
     }
@@ -68,7 +69,7 @@ TEST_F(ConsoleTest, TextWrapsAtColumnEightyAndScrollsOnlyWhenTheNextCharacterCom
 TEST_F(ConsoleTest, PrintUsesTheCurrentColourAndBellGoesToTheSpeaker) {
     con.setColor(0x1E);
     con.print("A\a");
-    EXPECT_EQ(Headless::attrAt(m, 1, 1), 0x1E);
+    EXPECT_EQ(pc::attrAt(m, 1, 1), 0x1E);
     EXPECT_EQ(con.col(), 2) << "BEL is not printed";
     ASSERT_EQ(m.toneLog().size(), 1u);
     EXPECT_EQ(front.beeps(), 1);

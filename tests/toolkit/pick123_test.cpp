@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "menu_test_support.h"
+#include "pc/screen_readback.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(Pick123Test, TypedSelectionEscClearsTheFieldAndTheMenuGoesOn) {
     front.text("x");
     front.then([&](pc::Machine& mm) {
         field = cells(kInRow, kInCol, 4);
-        EXPECT_EQ(pc::Headless::cursor(mm), std::make_pair(kInRow, kInCol + 1)) << "editing goes on at position 2";
+        EXPECT_EQ(pc::cursor(mm), std::make_pair(kInRow, kInCol + 1)) << "editing goes on at position 2";
     });
     keys("<Esc>");
     front.then([&](pc::Machine&) {
@@ -266,7 +267,7 @@ TEST_F(Pick123Test, NothingToShowReturnsAtOnceLeavingEverythingAsItWas) {
         EXPECT_EQ(items[0], "kept") << c.what;
         EXPECT_EQ(keyCode, 0) << c.what;
         EXPECT_EQ(extCode, 0) << c.what;
-        EXPECT_EQ(pc::Headless::screenText(m), "") << c.what;
+        EXPECT_EQ(pc::screenText(m), "") << c.what;
     }
 }
 
