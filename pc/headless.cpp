@@ -1,10 +1,9 @@
-// Scripted keys and screen read-back for tests. See headless.h.
+// Scripted keys for tests. See headless.h.
 #include "pc/headless.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/bda.h"
 #include "pc/keydecode.h"
 #include "pc/machine.h"
 
@@ -86,53 +85,6 @@ void Headless::pump(Machine& m, int timeoutMs) {
             std::abort();
         }
     }
-}
-
-// ---- screen read-back ---------------------------------------------------
-
-uint8_t Headless::charAt(Machine& m, int row, int col) {
-    return m.raw()[Machine::linear(m.videoSegment(), uint16_t((row - 1) * 160 + (col - 1) * 2))];
-}
-
-uint8_t Headless::attrAt(Machine& m, int row, int col) {
-    return m.raw()[Machine::linear(m.videoSegment(), uint16_t((row - 1) * 160 + (col - 1) * 2 + 1))];
-}
-
-std::string Headless::rowText(Machine& m, int row) {
-    std::string s(80, ' ');
-    for (int c = 1; c <= 80; ++c) s[size_t(c - 1)] = char(charAt(m, row, c));
-    return s;
-}
-
-std::string Headless::screenText(Machine& m) {
-    std::string out;
-    for (int r = 1; r <= 25; ++r) {
-        std::string s = rowText(m, r);
-        size_t end = s.find_last_not_of(std::string_view(" \0", 2));
-        s.resize(end == std::string::npos ? 0 : end + 1);
-        for (char& c : s)
-            if (c == '\0') c = ' ';
-        if (r > 1) out += '\n';
-        out += s;
-    }
-    size_t end = out.find_last_not_of('\n');
-    out.resize(end == std::string::npos ? 0 : end + 1);
-    return out;
-}
-
-std::string Headless::attrRowHex(Machine& m, int row) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (int c = 1; c <= 80; ++c) {
-        uint8_t a = attrAt(m, row, c);
-        s += kHex[a >> 4];
-        s += kHex[a & 15];
-    }
-    return s;
-}
-
-std::pair<int, int> Headless::cursor(Machine& m) {
-    return {bda::cursorRow(m) + 1, bda::cursorCol(m) + 1};
 }
 
 }  // namespace pc

@@ -1,5 +1,5 @@
-// A front end for tests: keys come from a script, the screen is read back as
-// text and attributes.
+// A front end for tests: keys come from a script. The screen is read back
+// with pc/screen_readback.h.
 //
 // The script is a list of steps: keys (character, scan code) and actions.
 // pump() hands over ONE key, and only when the BIOS keyboard buffer is empty,
@@ -59,20 +59,6 @@ public:
 
     void pump(Machine& m, int timeoutMs) override;
     void beep() override { ++beeps_; }
-
-    // ---- screen read-back: page 0 of the machine's video segment ----
-    // Character bytes (code page 437) of one row, 80 of them; rows from 1.
-    static std::string rowText(Machine& m, int row);
-    // The whole page as 25 lines joined by '\n', trailing blanks of each line
-    // and trailing empty lines removed: convenient for golden comparisons.
-    static std::string screenText(Machine& m);
-    static uint8_t charAt(Machine& m, int row, int col);
-    static uint8_t attrAt(Machine& m, int row, int col);
-    // Attribute bytes of one row as two hexadecimal digits per cell, for
-    // readable failure messages ("1E1E17...").
-    static std::string attrRowHex(Machine& m, int row);
-    // Cursor of page 0 from the BIOS data area (1-based).
-    static std::pair<int, int> cursor(Machine& m);
 
 private:
     struct Step {

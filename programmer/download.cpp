@@ -14,8 +14,7 @@
 // 14 "Transfering following S1 record.", 15 the record.
 #include <string>
 
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "programmer/console_io.h"
 #include "programmer/programmer.h"
 #include "programmer/srecord.h"
 
@@ -23,18 +22,10 @@ namespace prog {
 
 namespace {
 
-pc::Console& con() { return pc::machine().console(); }
-
-constexpr uint8_t kStartByte = 0xFF;
 constexpr int kMaxRecords = 255;   // the count travels to the talker in one byte
 constexpr size_t kRecordRow = 74;  // width of the record row (a 32-byte record)
 
 std::string kindOf(const std::string& line) { return line.substr(0, 2); }
-
-void askToContinue(const std::string& prompt) {
-    if (con().col() != 1) con().newline();
-    (void)con().input(prompt);
-}
 
 // Shows why the file is refused and waits for Enter.
 bool refuse(const std::string& message, const std::string& detail = {}) {
@@ -44,7 +35,7 @@ bool refuse(const std::string& message, const std::string& detail = {}) {
         con().newline();
         con().print(detail);
     }
-    askToContinue("Hit enter to continue");
+    waitForEnter("Hit enter to continue");
     return false;
 }
 
@@ -81,13 +72,12 @@ void failDataAndEnd() {
 }
 
 void sendHexOrEnd(const std::string& pair, const char* failure) {
-    SENDHEX(pair);
-    if (!state().echoOk) failAndEnd(failure);
+    if (!SENDHEX(pair)) failAndEnd(failure);
 }
 
 }  // namespace
 
-bool SCANFILE(const std::string& name) {
+bool SCANFILE(const std::string& name, Phase phase) {
     State& s = state();
     s.recordCount = 0;
     openOrEnd(name);
@@ -106,7 +96,7 @@ bool SCANFILE(const std::string& name) {
     }
     if (kindOf(line) != "S9") return refuse("This file contains one or more none S19 records.");
     if (count == 0) return refuse("There are no S1 records in this file.");
-    if (s.phase == Phase::Programming && count > kMaxRecords)
+    if (phase == Phase::Programming && count > kMaxRecords)
         return refuse("This file contains more than 255 S1 records.");
     s.recordCount = int16_t(count > 32767 ? 32767 : count);
     return true;
@@ -153,16 +143,14 @@ void SENDFILE(const std::string& name, Phase phase) {
 
         if (phase == Phase::Programming) {
             if (!s.countSent) {
-                SENDVAL(s.recordCount);
-                if (!s.echoOk) failAndEnd("Verification of file length failed.");
+                if (!SENDVAL(s.recordCount)) failAndEnd("Verification of file length failed.");
             }
             sendHexOrEnd(addrHi, "Verification of MSB of address failed.");
             sendHexOrEnd(addrLo, "Verification of LSB of address failed.");
             sendHexOrEnd(countField, "Verification of record length failed.");
         }
         while (rest.size() > 2) {
-            SENDHEX(rest.substr(0, 2));
-            if (!s.echoOk) failDataAndEnd();
+            if (!SENDHEX(rest.substr(0, 2))) failDataAndEnd();
             rest.erase(0, 2);
         }
         if (phase == Phase::Programming) s.countSent = true;
@@ -178,8 +166,7 @@ void LOADPROM() {
     con().print("Preparing HC11");
     showScreen();
 
-    s.phase = Phase::Talker;
-    if (!SCANFILE(s.talkerFile)) {
+    if (!SCANFILE(s.talkerFile, Phase::Talker)) {
         s.file.close();
         return;
     }
@@ -190,7 +177,6 @@ void LOADPROM() {
     con().locate(11, 1);
     con().print("RAM ready to program PROM.");
 
-    s.phase = Phase::Programming;
     s.countSent = false;
     con().locate(13, 1);
     con().print(std::string(61, ' '));
@@ -201,7 +187,7 @@ void LOADPROM() {
     con().newline();
     con().locate(12, 1);
     std::string name = con().input("Enter file to be downloaded into PROM");
-    if (!SCANFILE(name)) {
+    if (!SCANFILE(name, Phase::Programming)) {
         s.file.close();
         return;
     }

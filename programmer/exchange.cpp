@@ -14,26 +14,17 @@
 // 256 bytes after the start byte.
 #include <string>
 
-#include "pc/console.h"
 #include "pc/machine.h"
+#include "programmer/console_io.h"
 #include "programmer/programmer.h"
 
 namespace prog {
 
 namespace {
 
-pc::Console& con() { return pc::machine().console(); }
-
-constexpr uint8_t kStartByte = 0xFF;
 constexpr int16_t kNoFill = 1000;
 
 pc::SerialLink& link() { return *state().opt.link; }
-
-// A prompt on a line of its own; the answer is read and ignored.
-void waitForLine(const std::string& prompt) {
-    if (con().col() != 1) con().newline();
-    (void)con().input(prompt);
-}
 
 // Waits for the echo of `value` within the deadline; returns the echo or -1.
 int awaitEcho(uint8_t value) {
@@ -74,19 +65,17 @@ void OPENLINK(int16_t speed) {
     }
 }
 
-void SENDVAL(int16_t value) {
+bool SENDVAL(int16_t value) {
     State& s = state();
     uint8_t v = uint8_t(value);
     int echo = link().writeByte(v) ? awaitEcho(v) : -1;
     if (echo < 0) {
         printLine("HC11 NOT RESPONDING TO VALUE");
-        s.echoOk = false;
-        return;
+        return false;
     }
     if (echo == v) {
-        s.echoOk = true;
         ++s.confirmed;
-        return;
+        return true;
     }
     printLine("Value Returned Wrong");
     con().print("Value Sent = ");
@@ -96,8 +85,8 @@ void SENDVAL(int16_t value) {
     con().printNumber(echo);
     con().newline();
     showScreen();
-    waitForLine("Hit Return to End");
-    s.echoOk = false;
+    waitForEnter("Hit Return to End");
+    return false;
 }
 
 int16_t HEXDIGIT(char c) {
@@ -106,10 +95,10 @@ int16_t HEXDIGIT(char c) {
     return 0;  // anything else, small a-f included
 }
 
-void SENDHEX(const std::string& text) {
+bool SENDHEX(const std::string& text) {
     int16_t first = text.empty() ? 0 : HEXDIGIT(text.front());
     int16_t last = text.empty() ? 0 : HEXDIGIT(text.back());
-    SENDVAL(int16_t(16 * first + last));
+    return SENDVAL(int16_t(16 * first + last));
 }
 
 void RAMFILL() {
@@ -118,8 +107,7 @@ void RAMFILL() {
     if (s.confirmed > s.fillSize) printLine("OverFilled RAM during Bootstrap load.");
     const int first = s.confirmed + 1;
     for (int i = first; i <= s.fillSize - 1; ++i) {
-        SENDHEX("00");
-        if (!s.echoOk) {
+        if (!SENDHEX("00")) {
             if (con().col() != 1) con().newline();
             con().print("Connection step ");
             con().printNumber(i);
@@ -142,18 +130,15 @@ void CONNTEST() {
     showScreen();
     OPENLINK(1200);
     link().writeByte(kStartByte);
-    SENDHEX("7E");  // JMP extended
-    if (!s.echoOk) {
+    if (!SENDHEX("7E")) {  // JMP extended
         printLine("Connection step 1 (JMP) failed.");
         endProgram(1);
     }
-    SENDHEX(s.jumpHi);
-    if (!s.echoOk) {
+    if (!SENDHEX(s.jumpHi)) {
         printLine("Connection step 2 " + s.jumpHi + " failed.");
         endProgram(1);
     }
-    SENDHEX(s.jumpLo);
-    if (!s.echoOk) {
+    if (!SENDHEX(s.jumpLo)) {
         printLine("Connection step 3 " + s.jumpLo + " failed.");
         endProgram(1);
     }
@@ -162,7 +147,7 @@ void CONNTEST() {
     con().locate(15, 1);
     con().print("The HC11 is responding correctly.");
     showScreen();
-    waitForLine("Hit Enter to continue ");
+    waitForEnter("Hit Enter to continue ");
 }
 
 }  // namespace prog

@@ -13,9 +13,8 @@
 // is on the screen; the box saves and restores what lies under it.
 #include <memory>
 
-#include "pc/console.h"
 #include "pc/machine.h"
-#include "pc/video_adapter.h"
+#include "programmer/console_io.h"
 #include "programmer/programmer.h"
 #include "programmer/tables.h"
 #include "toolkit/pick123.h"
@@ -27,8 +26,6 @@ namespace prog {
 namespace {
 
 std::unique_ptr<State> g_state = std::make_unique<State>();
-
-pc::Console& con() { return pc::machine().console(); }
 
 constexpr uint16_t kColourSeg = 0xB800;
 
@@ -76,17 +73,6 @@ void endProgram(int status) {
     if (s.opt.link && s.opt.link->isOpen()) s.opt.link->close();
     showScreen();
     throw ProgramEnd{status};
-}
-
-void printLine(const std::string& text) {
-    if (con().col() != 1) con().newline();
-    con().print(text);
-    con().newline();
-}
-
-void showScreen() {
-    pc::Machine& m = pc::machine();
-    if (pc::videoAdapter(m).dirty()) m.frontEnd().pump(m, 0);
 }
 
 void PARTSELECT() {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "pc/cp437.h"
-#include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/screen_readback.h"
 #include "pc/serial.h"
 #include "pc/serial_host.h"
 #include "pc/terminal.h"
@@ -23,11 +23,11 @@
 namespace {
 
 void printLastScreen(pc::Machine& m) {
-    int lastRow = pc::Headless::cursor(m).first;
-    if (pc::Headless::cursor(m).second == 1) --lastRow;  // the cursor stands on an empty new line
-    while (lastRow > 0 && pc::Headless::rowText(m, lastRow).find_first_not_of(' ') == std::string::npos) --lastRow;
+    int lastRow = pc::cursor(m).first;
+    if (pc::cursor(m).second == 1) --lastRow;  // the cursor stands on an empty new line
+    while (lastRow > 0 && pc::rowText(m, lastRow).find_first_not_of(' ') == std::string::npos) --lastRow;
     for (int r = 1; r <= lastRow; ++r) {
-        std::string text = pc::Headless::rowText(m, r);
+        std::string text = pc::rowText(m, r);
         text.erase(text.find_last_not_of(' ') + 1);
         std::printf("%s\n", pc::cp437ToUtf8(text).c_str());
     }

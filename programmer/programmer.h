@@ -49,12 +49,10 @@ struct State {
     int16_t fillSize = 0;
     std::string jumpHi, jumpLo, talkerFile;
 
-    // Serial exchange.
+    // Serial exchange: echoes awaited and matched since the operation began.
     int16_t confirmed = 0;
-    bool echoOk = false;
 
     // Download.
-    Phase phase = Phase::Talker;
     int16_t recordCount = 0;
     bool countSent = false;
     TextFile file;  // the S-record file being scanned or sent
@@ -76,26 +74,26 @@ struct ProgramEnd {
 // Start-up: clears the screen, TBINIT, the save-buffer check, the colour scheme.
 void startUp(const Options& options);
 
-// Console helpers: a line of its own at the cursor (a new line is started
-// first when the cursor is not at column 1), and showing the screen now.
-void printLine(const std::string& text);
-void showScreen();
-
 // Main flow.
 void PARTSELECT();
 void MAINMENU();
 
 // Serial exchange.
+// The byte that starts the part's bootstrap loader; the loader does not echo it.
+constexpr uint8_t kStartByte = 0xFF;
 void OPENLINK(int16_t speed);
-void SENDVAL(int16_t value);
-void SENDHEX(const std::string& text);
+// Send one byte and wait for its echo; true when the echo matched (a missing
+// or wrong echo has been reported on the screen by then).
+[[nodiscard]] bool SENDVAL(int16_t value);
+// The byte of two hex digits (first and last character), sent as SENDVAL does.
+[[nodiscard]] bool SENDHEX(const std::string& text);
 int16_t HEXDIGIT(char c);
 void RAMFILL();
 void CONNTEST();
 
 // S-record download.
 void LOADPROM();
-bool SCANFILE(const std::string& name);  // true: accepted; false: refused
+bool SCANFILE(const std::string& name, Phase phase);  // true: accepted; false: refused
 void SENDFILE(const std::string& name, Phase phase);
 
 }  // namespace prog

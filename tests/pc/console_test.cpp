@@ -6,6 +6,7 @@
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/scancode.h"
+#include "pc/screen_readback.h"
 #include "pc/speaker.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct ConsoleTest : ::testing::Test {
         con.cls();
     }
     std::string row(int r) {
-        std::string s = Headless::rowText(m, r);
+        std::string s = pc::rowText(m, r);
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
 };
@@ -35,7 +36,7 @@ TEST_F(ConsoleTest, NumbersPrintWithALeadingSignPlaceAndATrailingBlank) {
     for (auto c : cases) {
         con.cls();
         con.printNumber(c.n);
-        EXPECT_EQ(Headless::rowText(m, 1).substr(0, std::string(c.shown).size() + 1), std::string(c.shown) + " ")
+        EXPECT_EQ(pc::rowText(m, 1).substr(0, std::string(c.shown).size() + 1), std::string(c.shown) + " ")
             << c.n;
         EXPECT_EQ(con.col(), int(std::string(c.shown).size()) + 1) << c.n;
     }
@@ -71,7 +72,7 @@ TEST_F(ConsoleTest, TextWrapsAtColumnEightyAndScrollsOnlyWhenTheNextCharacterCom
 TEST_F(ConsoleTest, PrintUsesTheCurrentColourAndBellGoesToTheSpeaker) {
     con.setColor(0x1E);
     con.print("A\a");
-    EXPECT_EQ(Headless::attrAt(m, 1, 1), 0x1E);
+    EXPECT_EQ(pc::attrAt(m, 1, 1), 0x1E);
     EXPECT_EQ(con.col(), 2) << "BEL is not printed";
     ASSERT_EQ(pc::speaker(m).tones().size(), 1u);
     EXPECT_EQ(front.beeps(), 1);

@@ -21,9 +21,8 @@ TEST_F(ProgrammerTest, SendHexPutsOutTheByteItsDigitsMake) {
     std::string err;
     link.open("COM2:1200,N,8,1,CS,DS,CD", err);
     for (auto [text, byte] : cases) {
-        prog::SENDHEX(text);
+        EXPECT_TRUE(prog::SENDHEX(text)) << text;
         EXPECT_EQ(link.sessions.back().back(), byte) << text;
-        EXPECT_TRUE(prog::state().echoOk);
     }
     EXPECT_EQ(prog::state().confirmed, 4);
 }
@@ -34,8 +33,7 @@ TEST_F(ProgrammerTest, NoEchoEndsTheWaitAfterOneSecond) {
     std::string err;
     link.open("COM2:1200,N,8,1,CS,DS,CD", err);
     int64_t before = clock.now;
-    prog::SENDVAL(0x7E);
-    EXPECT_FALSE(prog::state().echoOk);
+    EXPECT_FALSE(prog::SENDVAL(0x7E));
     EXPECT_EQ(clock.now - before, 1'000'000);
     EXPECT_EQ(row(1), "HC11 NOT RESPONDING TO VALUE");
 }

@@ -15,7 +15,7 @@ constexpr const char* kHelp2 = "an item and then press <Enter>. Press 'Esc' to c
 
 TEST_F(ProgrammerTest, PartSelectionOpensOverABlankScreenAndEscapeEndsTheProgram) {
     std::string during;
-    keys.then([&](pc::Machine& m) { during = pc::Headless::screenText(m); }).esc();
+    keys.then([&](pc::Machine& m) { during = pc::screenText(m); }).esc();
     EXPECT_EQ(prog::run(options()), 0);
 
     const std::string expected =
@@ -81,9 +81,9 @@ TEST_F(ProgrammerTest, StartUpTakesTheColourSchemeFromTheVideoSegment) {
         // The main menu shows them: Test highlighted, the hot letter of Pick.
         keys.clear();
         keys.then([&](pc::Machine& m) {
-            EXPECT_EQ(pc::Headless::attrAt(m, 3, 3), c.bar);
-            EXPECT_EQ(pc::Headless::attrAt(m, 3, 8), c.hot);
-            EXPECT_EQ(pc::Headless::attrAt(m, 3, 9), c.normal);
+            EXPECT_EQ(pc::attrAt(m, 3, 3), c.bar);
+            EXPECT_EQ(pc::attrAt(m, 3, 8), c.hot);
+            EXPECT_EQ(pc::attrAt(m, 3, 9), c.normal);
         });
         keys.esc();
         prog::state().partName = "MC68HC11A1";
@@ -131,7 +131,7 @@ TEST_F(ProgrammerTest, PartSelectionRecordsThePartsSettings) {
         std::string expected = "You chose selection number " + std::to_string(c.number) + " ";
         expected += std::string(42 - expected.size(), ' ') + c.name;
         EXPECT_EQ(row(20), expected);
-        EXPECT_EQ(pc::Headless::cursor(pc::machine()), std::make_pair(21, 1));
+        EXPECT_EQ(pc::cursor(pc::machine()), std::make_pair(21, 1));
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(ProgrammerTest, PickDrawsTheSelectionOverTheMainMenu) {
     startUp();
     prog::state().partName = "MC68HC11A1";
     std::string during;
-    keys.text("P").then([&](pc::Machine& m) { during = pc::Headless::screenText(m); }).text("d");
+    keys.text("P").then([&](pc::Machine& m) { during = pc::screenText(m); }).text("d");
     EXPECT_EQ(call(prog::MAINMENU), -1);
     std::istringstream lines(during);
     std::vector<std::string> r(1);

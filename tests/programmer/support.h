@@ -15,6 +15,7 @@
 
 #include "pc/headless.h"
 #include "pc/machine.h"
+#include "pc/screen_readback.h"
 #include "pc/serial.h"
 #include "programmer/programmer.h"
 #include "toolkit/pick123.h"
@@ -51,7 +52,7 @@ public:
         sessions.back().push_back(b);
         int n = int(sessions.back().size());
         if (reply) pending_ += reply(b, n);
-        else if (!(n == 1 && b == 0xFF)) pending_ += char(b);
+        else if (!(n == 1 && b == prog::kStartByte)) pending_ += char(b);
         return true;
     }
     bool waitReadable(int timeoutMs) override {
@@ -129,11 +130,11 @@ protected:
     static void write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
 
     static std::string row(int r) {
-        std::string s = pc::Headless::rowText(pc::machine(), r);
+        std::string s = pc::rowText(pc::machine(), r);
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     }
-    static std::string screen() { return pc::Headless::screenText(pc::machine()); }
+    static std::string screen() { return pc::screenText(pc::machine()); }
 };
 
 // A talker file of one S1 record of 16 data bytes (00..0F) at 0000.

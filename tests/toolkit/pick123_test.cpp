@@ -9,6 +9,7 @@
 
 #include "menu_test_support.h"
 #include "pc/scancode.h"
+#include "pc/screen_readback.h"
 #include "toolkit/keyboard.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(Pick123Test, TypedSelectionEscClearsTheFieldAndTheMenuGoesOn) {
     front.text("x");
     front.then([&](pc::Machine& mm) {
         field = cells(kInRow, kInCol, 4);
-        EXPECT_EQ(pc::Headless::cursor(mm), std::make_pair(kInRow, kInCol + 1)) << "editing goes on at position 2";
+        EXPECT_EQ(pc::cursor(mm), std::make_pair(kInRow, kInCol + 1)) << "editing goes on at position 2";
     });
     keys("<Esc>");
     front.then([&](pc::Machine&) {
@@ -269,7 +270,7 @@ TEST_F(Pick123Test, NothingToShowReturnsAtOnceLeavingEverythingAsItWas) {
         EXPECT_EQ(items[0], "kept") << c.what;
         EXPECT_EQ(keyCode, 0) << c.what;
         EXPECT_EQ(extCode, 0) << c.what;
-        EXPECT_EQ(pc::Headless::screenText(m), "") << c.what;
+        EXPECT_EQ(pc::screenText(m), "") << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "menu_test_support.h"
 #include "pc/scancode.h"
+#include "pc/screen_readback.h"
 #include "toolkit/keyboard.h"
 
 #include "pc/bda.h"
@@ -161,7 +162,7 @@ TEST_F(StrinpTest, CursorFollowsThePositionAndTakesTheModesShape) {
     };
     std::vector<Seen> seen;
     auto look = [&](pc::Machine& mm) {
-        auto [r, c] = pc::Headless::cursor(mm);
+        auto [r, c] = pc::cursor(mm);
         uint8_t start = pc::bda::peek(mm, pc::bda::kCursorStart);
         seen.push_back({r, c, start & 0x1F, pc::bda::peek(mm, pc::bda::kCursorEnd), (start & pc::bda::kCursorHidden) != 0});
     };
@@ -207,7 +208,7 @@ TEST_F(StrinpTest, EveryExitKeyEndsTheEditAndIsReturned) {
 TEST_F(StrinpTest, RequiredPositionRefusesEnterAndPutsTheCursorOnIt) {
     int col = 0;
     keys("1<Enter>");
-    front.then([&](pc::Machine& mm) { col = pc::Headless::cursor(mm).second; });
+    front.then([&](pc::Machine& mm) { col = pc::cursor(mm).second; });
     Result r = edit("", "9" + req("99"), 1, "23<Enter>");
     EXPECT_EQ(col, kCol + 1) << "Enter put the cursor on the first empty required position";
     EXPECT_EQ(r.text, "123");

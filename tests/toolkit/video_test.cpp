@@ -10,12 +10,12 @@
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/port_trace.h"
+#include "pc/screen_readback.h"
 #include "pc/video_adapter.h"
 
 namespace {
 
 using pc::Adapter;
-using pc::Headless;
 
 struct VideoTest : ::testing::Test {
     pc::FakeClock clock;
@@ -27,7 +27,7 @@ struct VideoTest : ::testing::Test {
         tk::resetVideoState();
     }
     std::vector<uint8_t> videoMemory() { return {m.raw() + 0xB0000, m.raw() + 0xC0000}; }
-    std::string row(int r) { return Headless::rowText(m, r); }
+    std::string row(int r) { return pc::rowText(m, r); }
 };
 
 TEST_F(VideoTest, LongStringContinuesOnTheNextRow) {
@@ -36,8 +36,8 @@ TEST_F(VideoTest, LongStringContinuesOnTheNextRow) {
     tk::VWRITE(s, 0, 1, 1, 0x1E);
     EXPECT_EQ(row(1), s.substr(0, 80));
     EXPECT_EQ(row(2).substr(0, 10), s.substr(80));
-    EXPECT_EQ(Headless::attrAt(m, 2, 10), 0x1E);
-    EXPECT_EQ(Headless::attrAt(m, 2, 11), 0x00);
+    EXPECT_EQ(pc::attrAt(m, 2, 10), 0x1E);
+    EXPECT_EQ(pc::attrAt(m, 2, 11), 0x00);
 }
 
 TEST_F(VideoTest, PageSelectsTheFourKilobyteBlock) {
@@ -68,8 +68,8 @@ TEST_F(VideoTest, AttributeRunRecoloursCellsAndKeepsTheirCharacters) {
     tk::VWRITE("abcd", 0, 5, 10, 0x07);
     tk::VATTR(0, 5, 10, 0x1E, 3);
     EXPECT_EQ(row(5).substr(9, 4), "abcd");
-    for (int c = 10; c < 13; ++c) EXPECT_EQ(Headless::attrAt(m, 5, c), 0x1E) << c;
-    EXPECT_EQ(Headless::attrAt(m, 5, 13), 0x07);
+    for (int c = 10; c < 13; ++c) EXPECT_EQ(pc::attrAt(m, 5, c), 0x1E) << c;
+    EXPECT_EQ(pc::attrAt(m, 5, 13), 0x07);
 }
 
 TEST_F(VideoTest, ReadFillsAtMostTheDestinationOrTheCount) {
@@ -217,7 +217,7 @@ TEST_F(VideoTest, BlockMoveSavesAndRestoresTheScreenThroughTheDataSegment) {
     tk::VWRITE("xxxxxxxxxx", 0, 10, 1, 7);
     tk::BLKMOVE(-1, 500, 20, int16_t(0xB800), 9 * 160);
     EXPECT_EQ(row(10).substr(0, 10), "saved text");
-    EXPECT_EQ(Headless::attrAt(m, 10, 1), 0x1E);
+    EXPECT_EQ(pc::attrAt(m, 10, 1), 0x1E);
     const auto before = videoMemory();
     tk::BLKMOVE(-1, 500, 0, int16_t(0xB800), 0);
     EXPECT_EQ(videoMemory(), before) << "count 0 copies nothing";
@@ -231,7 +231,7 @@ std::string region(pc::Machine& m) {
     std::string s;
     for (int r = 1; r <= 8; ++r) {
         for (int c = 1; c <= 12; ++c) {
-            uint8_t ch = Headless::charAt(m, r, c);
+            uint8_t ch = pc::charAt(m, r, c);
             switch (ch) {
                 case 0xC9: case 0xBC: s += '/'; break;
                 case 0xBB: case 0xC8: s += '\\'; break;
