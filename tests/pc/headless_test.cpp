@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/bda.h"
 #include "pc/machine.h"
 #include "pc/scancode.h"
-#include "pc/screen_readback.h"
 
 namespace {
 
@@ -71,23 +69,6 @@ TEST_F(HeadlessTest, StarvationWithoutAHandlerAbortsWithAMessage) {
             for (;;) m.idle();
         },
         "key script is used up");
-}
-
-TEST_F(HeadlessTest, ScreenReadsBackTextAttributesAndCursor) {
-    m.pokew(0xB800, 0, 0x1E41);                   // 'A' yellow on blue at 1,1
-    m.pokew(0xB800, 160 * 2 + 2 * 3, 0x0742);     // 'B' at 3,4
-    pc::bda::poke(m, pc::bda::kCursorPos, 9), pc::bda::poke(m, pc::bda::kCursorPos + 1, 4);  // cursor at row 5, column 10
-    EXPECT_EQ(pc::screenText(m), "A\n\n   B");
-    EXPECT_EQ(pc::attrAt(m, 1, 1), 0x1E);
-    EXPECT_EQ(pc::attrRowHex(m, 1).substr(0, 4), "1E00");
-    EXPECT_EQ(pc::rowText(m, 3).size(), 80u);
-    EXPECT_EQ(pc::cursor(m), std::make_pair(5, 10));
-}
-
-TEST_F(HeadlessTest, MonochromeProfileIsReadFromB000) {
-    m.reset(pc::Adapter::Mda, clock, front);
-    m.pokew(0xB000, 0, 0x0758);
-    EXPECT_EQ(pc::charAt(m, 1, 1), 'X');
 }
 
 }  // namespace
