@@ -49,19 +49,25 @@ protected:
     std::string screen() { return tmux_->screen(); }
     void send(const std::string& keys) { tmux_->send(keys); }
     bool waitFor(const std::string& text) { return tmux_->waitForText(text); }
+
+#ifdef LOADALL_SIMLINK
+    // loadall in the pane, started in a folder with the E9's talker file, the E9 chosen.
+    void startWithE9Selected() {
+        const auto& dir = tmux_->dir();
+        std::ofstream(dir / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
+        tmux_->start("cd " + tmuxtest::shellQuote(dir.string()) + " && env TERM=tmux-256color " +
+                     tmuxtest::shellQuote(LOADALL_SIMLINK) + "; echo DONE-$?; sleep 60");
+        ASSERT_TRUE(waitFor("Select the part desired")) << screen();
+        send("9");
+        ASSERT_TRUE(waitFor("Part Selected   MC68HC711E9")) << screen();
+    }
+#endif
 };
 
 TEST_F(LoadallInTmux, PartSelectionTestAndLoadProgramThePart) {
 #ifdef LOADALL_SIMLINK
-    const auto& dir = tmux_->dir();
-    std::ofstream(dir / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
-    std::ofstream(dir / "prog.s19") << "S107D000010203041E\nS105FFFED0002D\nS9030000FC\n";
-    tmux_->start("cd " + tmuxtest::shellQuote(dir.string()) + " && env TERM=tmux-256color " +
-                 tmuxtest::shellQuote(LOADALL_SIMLINK) + "; echo DONE-$?; sleep 60");
-
-    ASSERT_TRUE(waitFor("Select the part desired")) << screen();
-    send("9");
-    ASSERT_TRUE(waitFor("Part Selected   MC68HC711E9")) << screen();
+    std::ofstream(tmux_->dir() / "prog.s19") << "S107D000010203041E\nS105FFFED0002D\nS9030000FC\n";
+    ASSERT_NO_FATAL_FAILURE(startWithE9Selected());
     send("T");
     ASSERT_TRUE(waitFor("The HC11 is responding correctly.")) << screen();
     EXPECT_NE(screen().find("You chose Test"), std::string::npos);
@@ -97,14 +103,7 @@ TEST_F(LoadallInTmux, PartSelectionTestAndLoadProgramThePart) {
 // cursor hidden; the file name asked for next must still be typed with a cursor.
 TEST_F(LoadallInTmux, FileNameIsTypedWithTheCursorInViewAfterATypedSelection) {
 #ifdef LOADALL_SIMLINK
-    const auto& dir = tmux_->dir();
-    std::ofstream(dir / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
-    tmux_->start("cd " + tmuxtest::shellQuote(dir.string()) + " && env TERM=tmux-256color " +
-                 tmuxtest::shellQuote(LOADALL_SIMLINK) + "; echo DONE-$?; sleep 60");
-
-    ASSERT_TRUE(waitFor("Select the part desired")) << screen();
-    send("9");
-    ASSERT_TRUE(waitFor("Part Selected   MC68HC711E9")) << screen();
+    ASSERT_NO_FATAL_FAILURE(startWithE9Selected());
     send("x");
     std::this_thread::sleep_for(200ms);
     send("Escape");
