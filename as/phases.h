@@ -28,7 +28,7 @@ void process_line(AsmState& s);
 // expr.cpp
 bool evaluate(AsmState& s);
 
-// symtab.cpp
+// symbol_definitions.cpp
 int find_symbol(AsmState& s, std::string_view name);
 bool define_symbol(AsmState& s, std::string_view name, uint16_t value);
 void add_reference(AsmState& s, int symbol);
@@ -42,7 +42,7 @@ void encode_instruction(AsmState& s, uint16_t op, int klass);
 // pseudo.cpp
 void do_pseudo(AsmState& s, int kind);
 
-// srec.cpp
+// object_bytes.cpp
 void emit_byte(AsmState& s, unsigned b);
 void emit_word(AsmState& s, unsigned w);
 void flush_record(AsmState& s);

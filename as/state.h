@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "as/output.h"
-#include "as/symbols.h"
+#include "as/buffered_output.h"
+#include "as/symbol_table.h"
 
 namespace as {
 

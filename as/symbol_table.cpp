@@ -1,5 +1,7 @@
-// Hash-indexed symbol table with a sorted walk for the reports.
-#include "as/symbols.h"
+// The symbol table: a hash index over the symbols and a sorted walk for the
+// reports. The rules for defining and finding symbols in each pass are in
+// symbol_definitions.cpp.
+#include "as/symbol_table.h"
 
 #include <algorithm>
 #include <cstring>

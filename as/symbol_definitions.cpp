@@ -1,4 +1,6 @@
-// Defining and finding symbols, and the forward-reference records.
+// Defining and finding symbols as the passes do it (with their error
+// messages), and the forward-reference records; the table itself is in
+// symbol_table.cpp.
 //
 // Pass 1 enters every definition (a second one is "Symbol Redefined");
 // pass 2 only compares (a different value is "Phasing Error"). Names are
