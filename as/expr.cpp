@@ -22,9 +22,8 @@ uint16_t symbol_term(AsmState& s, bool& unknown) {
     while (is_symbol_char(*s.scan)) ++s.scan;
     std::string_view name(start, static_cast<size_t>(s.scan - start));
     uint16_t v = 0;
-    int sym = find_symbol(s, name);
+    int sym = find_symbol(s, name, v);
     if (sym >= 0) {
-        v = s.symbols.at(sym).value;
         // Uses are kept only for the cross-reference. Nothing switches it
         // off and pass 2 starts with the switches pass 1 left, so it is on
         // for all of pass 2 whenever it will be printed.
