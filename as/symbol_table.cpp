@@ -49,6 +49,7 @@ void SymbolTable::clear(size_t expected) {
     names_.clear();
     slots_ = SlotArray();
     capacity_ = 0;
+    names_.reserve(expected * 16);      // untouched room costs no memory
     size_t capacity = 1024;
     while (capacity < expected * 2) capacity *= 2;
     resize(capacity);
