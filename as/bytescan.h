@@ -29,6 +29,19 @@ inline uint32_t bytes_equal_any(const char* p, char a, char b, char c) {
 #endif
 }
 
+// Bytes equal to c.
+inline uint32_t bytes_equal(const char* p, char c) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+#else
+    uint32_t bits = 0;
+    for (int i = 0; i < 16; ++i)
+        if (p[i] == c) bits |= 1u << i;
+    return bits;
+#endif
+}
+
 // Blanks (space, tab) in the low 16 bits and NULs in the high 16 bits.
 inline uint32_t blanks_and_nuls(const char* p) {
 #if defined(__SSE2__)
@@ -41,6 +54,29 @@ inline uint32_t blanks_and_nuls(const char* p) {
     for (int i = 0; i < 16; ++i) {
         if (p[i] == ' ' || p[i] == '\t') bits |= 1u << i;
         if (p[i] == '\0') bits |= 1u << (i + 16);
+    }
+    return bits;
+#endif
+}
+
+// Symbol characters (letters, digits, '_', '.', '$') in the low 16 bits and
+// the characters a symbol may start with (letters, '_', '.') in the high 16 bits.
+inline uint32_t symbol_chars(const char* p) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    __m128i start = _mm_or_si128(letter, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+    __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    __m128i symbol = _mm_or_si128(start, _mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))));
+    return static_cast<uint32_t>(_mm_movemask_epi8(symbol)) | static_cast<uint32_t>(_mm_movemask_epi8(start)) << 16;
+#else
+    uint32_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+        char c = p[i];
+        bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+        if (start || (c >= '0' && c <= '9') || c == '$') bits |= 1u << i;
+        if (start) bits |= 1u << (i + 16);
     }
     return bits;
 #endif

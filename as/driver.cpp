@@ -48,12 +48,25 @@ bool object_is_a_source(const std::string& object, const std::vector<std::string
     return false;
 }
 
+// Room for one symbol per 256 bytes of source (a label or an equate every
+// ten lines or so) spares a large source most of the table's regrowth; a
+// source with more symbols only makes the table grow.
+size_t expected_symbols(const std::vector<std::string>& sources) {
+    size_t bytes = 0;
+    for (const std::string& name : sources) {
+        struct stat st{};
+        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += static_cast<size_t>(st.st_size);
+    }
+    return bytes / 256;
+}
+
 std::string object_name_for(const std::string& first) {
     return first.substr(0, first.find('.')) + ".s19";
 }
 
 void assemble_file(AsmState& s, SourceFile& file) {
     while (file.next_line(s.line_buffer, s.line_length)) {
+        if (s.pass == 1) prefetch_symbols(s, file.ahead());
         ++s.line_number;
         s.show_address = false;
         s.suppress_line = false;
@@ -100,7 +113,8 @@ int assemble(AsmState& s, const std::vector<std::string>& args) {
         apply_option_word(s, i == first_option ? args[i].substr(1) : args[i]);
 
     s.pass = 1;
-    s.symbols.clear();
+    s.symbols.clear(expected_symbols(s.file_names));
+    s.lookups.clear();
     run_pass(s);
     if (s.error_count != 0) {
         if (!s.object_file.close()) fatal_error("Can't write object file");
@@ -113,6 +127,7 @@ int assemble(AsmState& s, const std::vector<std::string>& args) {
     s.list_count = 0;
     s.suppress_line = false;
     rewind_forward_refs(s);
+    s.lookups.rewind();
     run_pass(s);
     if (s.symbols_on) {
         s.report.ch('\f');

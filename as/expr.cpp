@@ -6,6 +6,9 @@
 // recorded lines take the extended form again so both passes agree on sizes.
 // Division or remainder by zero is an error with the value 0, reported once
 // the divisor is known (so not for a forward reference in pass 1).
+#include <cstdint>
+
+#include "as/bytescan.h"
 #include "as/phases.h"
 
 namespace as {
@@ -17,14 +20,28 @@ struct TermResult {
     bool unknown = false;        // a symbol not defined yet (pass 1)
 };
 
+// The end of the name starting at p: 32 bytes at a time while they lie in
+// the line buffer (the bytes after the line's NUL are readable and the NUL
+// ends the name), one at a time elsewhere.
+const char* name_end(const AsmState& s, const char* p) {
+    const auto buffer = reinterpret_cast<uintptr_t>(s.line_buffer);
+    const uintptr_t buffer_end = buffer + sizeof s.line_buffer;
+    while (reinterpret_cast<uintptr_t>(p) >= buffer && reinterpret_cast<uintptr_t>(p) + 32 <= buffer_end) {
+        const uint32_t symbol = (symbol_chars(p) & 0xFFFF) | (symbol_chars(p + 16) & 0xFFFF) << 16;
+        if (~symbol != 0) return p + __builtin_ctz(~symbol);
+        p += 32;
+    }
+    while (is_symbol_char(*p)) ++p;
+    return p;
+}
+
 uint16_t symbol_term(AsmState& s, bool& unknown) {
     const char* start = s.scan;
-    while (is_symbol_char(*s.scan)) ++s.scan;
+    s.scan = name_end(s, start);
     std::string_view name(start, static_cast<size_t>(s.scan - start));
     uint16_t v = 0;
-    int sym = find_symbol(s, name);
+    int sym = find_symbol(s, name, v);
     if (sym >= 0) {
-        v = s.symbols.at(sym).value;
         // Uses are kept only for the cross-reference. Nothing switches it
         // off and pass 2 starts with the switches pass 1 left, so it is on
         // for all of pass 2 whenever it will be printed.

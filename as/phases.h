@@ -24,12 +24,16 @@ inline void skip_blanks_in(const char*& p) { while (is_blank(*p)) ++p; }
 // scanner.cpp
 bool split_line(AsmState& s);
 void process_line(AsmState& s);
+// Starts fetching the symbol table slots that the names of a coming source
+// line will need; `line` has 128 readable bytes (only the first size() count).
+void prefetch_symbols(const AsmState& s, std::string_view line);
 
 // expr.cpp
 bool evaluate(AsmState& s);
 
-// symtab.cpp
-int find_symbol(AsmState& s, std::string_view name);
+// symbol_definitions.cpp
+// The index of the symbol named `name` and its value, or -1.
+int find_symbol(AsmState& s, std::string_view name, uint16_t& value);
 bool define_symbol(AsmState& s, std::string_view name, uint16_t value);
 void add_reference(AsmState& s, int symbol);
 void note_forward_ref(AsmState& s);
@@ -42,7 +46,7 @@ void encode_instruction(AsmState& s, uint16_t op, int klass);
 // pseudo.cpp
 void do_pseudo(AsmState& s, int kind);
 
-// srec.cpp
+// object_bytes.cpp
 void emit_byte(AsmState& s, unsigned b);
 void emit_word(AsmState& s, unsigned w);
 void flush_record(AsmState& s);

@@ -87,6 +87,35 @@ bool split_line(AsmState& s) {
     return true;
 }
 
+// The label and the first name of the operand of a raw source line, found
+// with a bit scan like split_line's. It is only a guess from the raw text
+// (a name further on in the operand is not fetched, a word of fcc text is
+// fetched for nothing), so it is kept cheap.
+void prefetch_symbols(const AsmState& s, std::string_view line) {
+    if (line.empty() || line[0] == '*') return;
+    const char* p = line.data();
+    uint64_t blank = 0, stop = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint64_t b = blanks_and_nuls(p + 16 * i);
+        blank |= (b & 0xFFFF) << (16 * i);
+        stop |= (b >> 16 | bytes_equal(p + 16 * i, '\n')) << (16 * i);
+    }
+    if (line.size() < 64) stop |= ~uint64_t{0} << line.size();
+    int label_end = first_from(blank | stop, 0);
+    if (label_end > 0 && is_symbol_start(p[0]))
+        s.symbols.prefetch(SymbolTable::hash(std::string_view(p, static_cast<size_t>(label_end - (p[label_end - 1] == ':')))));
+    int op_start = label_end < 64 ? first_from(~blank, label_end) : 64;
+    int op_end = op_start < 64 ? first_from(blank | stop, op_start) : 64;
+    int operand = op_end < 64 ? first_from(~blank, op_end) : 64;
+    if (operand >= 64 || (stop >> operand & 1)) return;
+    const char* name = p + operand;
+    if (*name == '#' || *name == '<' || *name == '>') ++name;
+    if (!is_symbol_start(*name)) return;
+    uint32_t symbol = (symbol_chars(name) & 0xFFFF) | (symbol_chars(name + 16) & 0xFFFF) << 16;
+    int length = ~symbol ? __builtin_ctz(~symbol) : 32;
+    s.symbols.prefetch(SymbolTable::hash(std::string_view(name, static_cast<size_t>(length))));
+}
+
 void process_line(AsmState& s) {
     s.line_start = s.location_counter;
     s.scan = s.operand_field;

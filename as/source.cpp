@@ -14,8 +14,7 @@ namespace as {
 
 namespace {
 constexpr size_t kBlock = 1 << 18;
-constexpr size_t kRoom = 126;
-constexpr size_t kWindow = kRoom + 2;       // bytes looked at for one line
+constexpr size_t kWindow = SourceFile::kRoom + 2;   // bytes looked at for one line
 constexpr size_t kSlack = kWindow;          // readable bytes after the data, for 16-byte scans
 }  // namespace
 

@@ -6,14 +6,18 @@
 // counts. A NUL ends the line's text (the rest of that line is dropped).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace as {
 
 class SourceFile {
 public:
+    static constexpr size_t kRoom = 126;      // characters of one line
+
     SourceFile() = default;
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
@@ -26,6 +30,13 @@ public:
     // writes whole 16-byte blocks) and sets `length`; false at the end of the file.
     bool next_line(char* line, int& length);
     bool read_failed() const { return read_failed_; }
+    // The bytes read ahead, from the start of the next line (at most a
+    // line's worth; fewer near the end of a block), for a look ahead that
+    // consumes nothing. The buffer's slack keeps 128 bytes from its start
+    // readable even when fewer are data.
+    std::string_view ahead() const {
+        return std::string_view(buf_.data() + pos_, std::min(end_ - pos_, kRoom + 2));
+    }
 
 private:
     bool fill();

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "as/output.h"
-#include "as/symbols.h"
+#include "as/buffered_output.h"
+#include "as/symbol_table.h"
 
 namespace as {
 
@@ -56,6 +56,7 @@ struct AsmState {
     bool force_extended = false;
 
     SymbolTable symbols;
+    LookupTrail lookups;                   // the order of pass 1's look-ups, for pass 2
     ForwardRefs forward_refs;
     FwdRef next_fwd;                       // the record pass 2 expects next
 

@@ -2,7 +2,9 @@
 // returns and sets for operands naming symbols not yet defined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
 
 #include "as/phases.h"
 
@@ -87,6 +89,38 @@ TEST(Evaluate, RecordedLinesAreForcedExtendedInPassTwo) {
         EXPECT_EQ(s.force_extended, extended) << "line " << line;
     }
     EXPECT_EQ(out.str(), "");
+}
+
+// Names in the line buffer are cut 32 bytes at a time while the bytes lie
+// inside the buffer: names of every length up to past two blocks, at every
+// place in the line up to its last column, end exactly where they end.
+TEST(Evaluate, NamesInTheLineBufferEndWhereTheyEnd) {
+    for (size_t length : {size_t{1}, size_t{15}, size_t{16}, size_t{31}, size_t{32}, size_t{33}, size_t{64}, size_t{70}}) {
+        for (size_t column = 0; column + length + 2 <= static_cast<size_t>(as::kLineRoom); column += 7) {
+            SCOPED_TRACE("length " + std::to_string(length) + " at column " + std::to_string(column));
+            as::AsmState s;
+            std::ostringstream out;
+            s.report.attach(&out);
+            s.symbols.clear();
+            const std::string name = "N" + std::string(length - 1, 'a');
+            as::define_symbol(s, name, 0x1234);
+            as::define_symbol(s, name + "b", 0x4321);     // one byte longer: must not be taken instead
+            // Leftovers of a longer earlier line after the NUL must not join the name.
+            std::string line(column, ' ');
+            const bool plus_one = column % 2 == 0;    // else the name ends at the NUL
+            line += plus_one ? name + "+1" : name;
+            std::fill(std::begin(s.line_buffer), std::end(s.line_buffer), 'b');
+            std::copy(line.begin(), line.end(), s.line_buffer);
+            s.line_buffer[line.size()] = '\0';
+            s.pass = 2;
+            s.scan = s.line_buffer + column;
+            EXPECT_TRUE(as::evaluate(s));
+            EXPECT_EQ(s.value, plus_one ? 0x1235 : 0x1234);
+            EXPECT_EQ(s.scan, s.line_buffer + line.size());
+            s.report.flush();
+            EXPECT_EQ(out.str(), "");
+        }
+    }
 }
 
 }  // namespace

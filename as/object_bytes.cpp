@@ -1,9 +1,10 @@
-// Object bytes and S-record output.
+// Object bytes and their S-record formatting.
 //
 // Pass 1 only counts bytes. Pass 2 keeps up to 64 bytes of each line for
 // the listing and collects bytes into S1 records of at most 32 data bytes;
 // a record always covers consecutive addresses because org, rmb and the end
-// of each source file flush the waiting bytes first.
+// of each source file flush the waiting bytes first. The formatted lines go
+// to the ObjectFile of buffered_output.h.
 #include "as/phases.h"
 
 namespace as {

@@ -1,4 +1,6 @@
-// Defining and finding symbols, and the forward-reference records.
+// Defining and finding symbols as the passes do it (with their error
+// messages), and the forward-reference records; the table itself is in
+// symbol_table.cpp.
 //
 // Pass 1 enters every definition (a second one is "Symbol Redefined");
 // pass 2 only compares (a different value is "Phasing Error"). Names are
@@ -9,8 +11,21 @@
 
 namespace as {
 
-int find_symbol(AsmState& s, std::string_view name) {
-    int sym = s.symbols.find(name);
+namespace {
+
+// Looks `name` up; pass 1 notes its hash, pass 2 has a later look-up's slot
+// fetched meanwhile.
+int look_up(AsmState& s, std::string_view name, uint16_t* value) {
+    const uint32_t h = SymbolTable::hash(name);
+    if (s.pass == 1) s.lookups.note(h);
+    else s.lookups.step(s.symbols);
+    return s.symbols.find(name, h, value);
+}
+
+}  // namespace
+
+int find_symbol(AsmState& s, std::string_view name, uint16_t& value) {
+    int sym = look_up(s, name, &value);
     if (sym < 0 && s.pass == 2) report_error(s, "symbol Undefined on pass 2");
     return sym;
 }
@@ -20,13 +35,13 @@ bool define_symbol(AsmState& s, std::string_view name, uint16_t value) {
         report_error(s, "Illegal Symbol Name");
         return false;
     }
-    int sym = s.symbols.find(name);
-    if (sym >= 0) {
+    uint16_t defined = 0;
+    if (look_up(s, name, &defined) >= 0) {
         if (s.pass == 1) {
             report_error(s, "Symbol Redefined");
             return false;
         }
-        if (s.symbols.at(sym).value != value) {
+        if (defined != value) {
             report_error(s, "Phasing Error");
             return false;
         }

@@ -1,5 +1,6 @@
-// Number formatting for the report stream and error-checked object writes.
-#include "as/output.h"
+// Buffered output: number formatting for the report stream and
+// error-checked writes of the object file.
+#include "as/buffered_output.h"
 
 #include <cerrno>
 #include <fcntl.h>
