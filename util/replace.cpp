@@ -33,21 +33,18 @@ int replaceIn(std::string& text, const std::string& search, const std::string& r
     return n;
 }
 
-bool changesNothing(const std::string& search, const std::string& replacement) {
-    return search.empty() || search == replacement;
-}
 }  // namespace
 
 void REPLACE(std::string& text, const std::string& search, const std::string& replacement, int16_t& count) {
     count = 0;
-    if (changesNothing(search, replacement)) return;
+    if (search.empty()) return;
     count = int16_t(replaceIn(text, search, replacement, kMaxCount));
 }
 
 void REPLACEA(pc::Array<std::string>& texts, const std::string& search, const std::string& replacement,
               int16_t& count) {
     count = 0;
-    if (changesNothing(search, replacement)) return;
+    if (search.empty()) return;
     int total = 0;
     for (int i = texts.lbound(); i <= texts.ubound(); ++i)
         total += replaceIn(texts[i], search, replacement, kMaxCount - total);

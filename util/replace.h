@@ -4,9 +4,9 @@
 // The search starts again from the first character after each replacement,
 // so text a replacement produces is searched again ('ab' by 'b' in 'aab'
 // gives 'b', count 2), except where that could never end:
-// - an empty search, like a search equal to the replacement, changes nothing;
-// - when the replacement contains the search, the search goes on after the
-//   inserted text instead;
+// - an empty search changes nothing (count 0);
+// - when the replacement contains the search (or equals it), the search goes
+//   on after the inserted text instead;
 // - a replacement that would take the text past 32767 characters is not made,
 //   and the run stops there; so does it once 32767 replacements are counted.
 // The text is searched with one blank appended, so a search ending in a blank

@@ -68,7 +68,7 @@ TEST(Replace, ReplacesEverywhereAndSearchesReplacedTextAgain) {
     } cases[] = {
         {"aab", "ab", "b", "b", 2},           // restart from the first character
         {"ab ab", "ab", "c", "c c", 2},
-        {"abc", "b", "b", "abc", 0},          // search equal to the replacement
+        {"abc", "b", "b", "abc", 1},          // search equal to the replacement: counted, goes on after it
         {"abc", "x", "y", "abc", 0},
         {"abc", "", "x", "abc", 0},           // an empty search changes nothing
         {"aXa", "a", "aa", "aaXaa", 2},       // replacement holds the search: go on after it
@@ -121,7 +121,7 @@ TEST(Replace, ArrayVersionVisitsEveryElementBetweenTheBoundsAndAddsUpTheCounts) 
         count = 7;
         util::REPLACEA(same, search, search == "" ? "x" : "b", count);
         EXPECT_EQ(same[1], "abc");
-        EXPECT_EQ(count, 0);
+        EXPECT_EQ(count, search.empty() ? 0 : 1);
     }
 }
 
