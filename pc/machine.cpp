@@ -67,6 +67,8 @@ void Machine::pokew(uint16_t seg, uint16_t off, uint16_t v) {
     poke(seg, uint16_t(off + 1), uint8_t(v >> 8));
 }
 
+void Machine::setRomByte(uint16_t off, uint8_t v) { mem_[linear(rom::kSegment, off)] = v; }
+
 // ---- ports --------------------------------------------------------------
 
 Device* Machine::deviceAt(uint16_t port, const Device* skip) {

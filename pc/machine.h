@@ -73,6 +73,9 @@ public:
     uint16_t peekw(uint16_t seg, uint16_t off);
     void pokew(uint16_t seg, uint16_t off, uint16_t v);
     uint8_t* raw() { return mem_.data(); }  // for front ends reading video memory
+    // Writes a byte of the ROM at F000h:off past the ROM guard, so a test can
+    // fit another machine's firmware (a different model byte or release date).
+    void setRomByte(uint16_t off, uint8_t v);
     // Claims [first, last] (linear) for a device; not owned.
     void mapMemory(uint32_t first, uint32_t last, MemoryWindow* window);
 

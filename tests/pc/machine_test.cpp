@@ -47,4 +47,14 @@ TEST_F(MachineTest, AbsentVideoMemoryDoesNotHoldAWrite) {
     EXPECT_EQ(m.peekw(0xB800, 0x0FA0), 0x55AA);
 }
 
+TEST_F(MachineTest, RomRefusesProgramWritesButATestCanFitAnotherModelByte) {
+    ASSERT_EQ(m.peek(pc::rom::kSegment, pc::rom::kModelByte), 0xFC);
+    m.poke(pc::rom::kSegment, pc::rom::kModelByte, 0xFB);
+    EXPECT_EQ(m.peek(pc::rom::kSegment, pc::rom::kModelByte), 0xFC) << "ROM is read-only to programs";
+    m.setRomByte(pc::rom::kModelByte, 0xFB);
+    EXPECT_EQ(m.peek(pc::rom::kSegment, pc::rom::kModelByte), 0xFB);
+    m.reset(pc::Adapter::VgaColour, clock, front);
+    EXPECT_EQ(m.peek(pc::rom::kSegment, pc::rom::kModelByte), 0xFC) << "a reset fits the standard ROM again";
+}
+
 }  // namespace
