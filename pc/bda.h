@@ -19,7 +19,7 @@ namespace pc::bda {
 constexpr uint16_t kSegment = 0x40;
 
 constexpr uint16_t kComPorts = 0x00;        // 4 words
-constexpr uint16_t kLptPorts = 0x08;        // 3 words
+constexpr uint16_t kLptPorts = 0x08;        // 4 words (LPT1-4)
 constexpr uint16_t kEquipment = 0x10;       // word
 constexpr uint16_t kKeyboardFlags = 0x17;
 constexpr uint16_t kKeyboardFlags2 = 0x18;
