@@ -5,51 +5,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 #include <utility>
 
 namespace as {
 
-SymbolTable::SlotArray::SlotArray(size_t count) {
-    constexpr size_t kHugePage = size_t{2} << 20;
-    const size_t bytes = count * sizeof(Slot);
-    const bool huge = bytes >= kHugePage;
-    // A large array is mapped with a spare huge page so it can start on a
-    // huge page boundary.
-    map_bytes_ = huge ? bytes + kHugePage : bytes;
-    map_ = mmap(nullptr, map_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map_ == MAP_FAILED) {
-        map_ = nullptr;
-        throw std::bad_alloc();
-    }
-    auto start = reinterpret_cast<uintptr_t>(map_);
-    if (huge) {
-        start = (start + kHugePage - 1) & ~(kHugePage - 1);
-#ifdef MADV_HUGEPAGE
-        madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-#endif
-    }
-    slots_ = reinterpret_cast<Slot*>(start);
-}
-
-SymbolTable::SlotArray::~SlotArray() {
-    if (map_) munmap(map_, map_bytes_);
-}
-
-void SymbolTable::SlotArray::swap(SlotArray& other) noexcept {
-    std::swap(slots_, other.slots_);
-    std::swap(map_, other.map_);
-    std::swap(map_bytes_, other.map_bytes_);
-}
-
 void SymbolTable::clear(size_t expected) {
     symbols_.clear();
     refs_.clear();
-    names_.clear();
     slots_ = SlotArray();
     capacity_ = 0;
-    names_.reserve(expected * 16);      // untouched room costs no memory
+    names_.clear(expected * 16);        // untouched room costs no memory
     size_t capacity = 1024;
     while (capacity < expected * 2) capacity *= 2;
     resize(capacity);
@@ -89,7 +54,7 @@ uint32_t SymbolTable::hash(std::string_view name) {
 
 std::string_view SymbolTable::name(int index) const {
     const Symbol& s = at(index);
-    return std::string_view(names_).substr(s.name_offset, s.name_length);
+    return std::string_view(names_.data() + s.name_offset, s.name_length);
 }
 
 // The slot's name is `name`: the length, the bytes in the slot and, for a
@@ -128,7 +93,8 @@ void SymbolTable::place(const Slot& slot) {
 void SymbolTable::resize(size_t capacity) {
     SlotArray old(std::move(slots_));
     const size_t old_capacity = capacity_;
-    slots_ = SlotArray(capacity);
+    slots_.memory = MappedMemory(capacity * sizeof(Slot));
+    slots_.slots = static_cast<Slot*>(slots_.memory.data());
     capacity_ = capacity;
     for (size_t i = 0; i < old_capacity; ++i)
         if (old[i].index_plus_one != 0) place(old[i]);
