@@ -4,6 +4,9 @@
 // It runs alike in both passes so pass 1 measures exactly the bytes pass 2
 // writes; only the branch range check waits for pass 2, when every target
 // is known.
+#include <array>
+#include <iterator>
+
 #include "as/bytescan.h"
 #include "as/mnemonics.h"
 #include "as/phases.h"
@@ -33,6 +36,21 @@ constexpr GeneralClass kGeneralClasses[] = {
     {Y_REGISTER, false, true, 0x18, 0x1A, 0x18, true},
     {Y_STORE, true, false, 0x18, 0x1A, 0x18, true},
 };
+
+// The row of kGeneralClasses for an instruction class, or nullptr, by
+// class number instead of a search on every line.
+constexpr size_t kClassCount = 256;
+constexpr std::array<int8_t, kClassCount> kGeneralRow = [] {
+    std::array<int8_t, kClassCount> row{};
+    row.fill(-1);
+    for (size_t i = 0; i < std::size(kGeneralClasses); ++i) row[kGeneralClasses[i].klass] = static_cast<int8_t>(i);
+    return row;
+}();
+
+const GeneralClass* general_class(int klass) {
+    if (klass < 0 || klass >= static_cast<int>(kClassCount) || kGeneralRow[static_cast<size_t>(klass)] < 0) return nullptr;
+    return &kGeneralClasses[static_cast<size_t>(kGeneralRow[static_cast<size_t>(klass)])];
+}
 
 // The first ',' of the operand before a blank or its end, or nullptr. The
 // operand lies in the line buffer, where the bytes after the line's NUL
@@ -187,18 +205,15 @@ void encode_instruction(AsmState& s, uint16_t op, int klass) {
     case BIT_SET_CLEAR: encode_bit(s, op, klass, mode); return;
     default: break;
     }
-    for (const GeneralClass& c : kGeneralClasses) {
-        if (c.klass != klass) continue;
-        if (mode == IMMEDIATE && c.refuses_immediate) {
-            report_error(s, "Immediate Addressing Illegal");
-            return;
-        }
-        if (mode == IMMEDIATE && c.immediate_16) mode = IMMEDIATE_16;
-        bool y_counted = mode == INDEXED_Y && c.y_counted;
-        encode_mode(s, op, mode, c, y_counted);
+    const GeneralClass* c = general_class(klass);
+    if (!c) fatal_error("Error in Mnemonic table");
+    if (mode == IMMEDIATE && c->refuses_immediate) {
+        report_error(s, "Immediate Addressing Illegal");
         return;
     }
-    fatal_error("Error in Mnemonic table");
+    if (mode == IMMEDIATE && c->immediate_16) mode = IMMEDIATE_16;
+    bool y_counted = mode == INDEXED_Y && c->y_counted;
+    encode_mode(s, op, mode, *c, y_counted);
 }
 
 }  // namespace as

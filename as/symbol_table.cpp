@@ -57,11 +57,32 @@ std::string_view SymbolTable::name(int index) const {
     return std::string_view(names_.data() + s.name_offset, s.name_length);
 }
 
+namespace {
+
+// The first n bytes (at most kInlineName) of a and b are equal. Inline
+// 8-byte compares (the last one overlapping the one before) instead of a
+// call to memcmp: a look-up compares one short name.
+bool same_prefix(const char* a, const char* b, size_t n) {
+    auto word = [](const char* p) { uint64_t w; std::memcpy(&w, p, sizeof w); return w; };
+    auto half = [](const char* p) { uint32_t w; std::memcpy(&w, p, sizeof w); return w; };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(a + i) != word(b + i)) return false;
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 // The slot's name is `name`: the length, the bytes in the slot and, for a
 // long name, the rest from the arena.
 bool SymbolTable::matches(const Slot& slot, std::string_view name) const {
     if (slot.length != std::min<size_t>(name.size(), 255)) return false;
-    if (std::memcmp(slot.name, name.data(), std::min(name.size(), kInlineName)) != 0) return false;
+    if (!same_prefix(slot.name, name.data(), std::min(name.size(), kInlineName))) return false;
     if (name.size() <= kInlineName) return true;
     const Symbol& s = symbols_[slot.index_plus_one - 1];
     return s.name_length == name.size() &&
@@ -101,6 +122,10 @@ void SymbolTable::resize(size_t capacity) {
 }
 
 int SymbolTable::insert(std::string_view name, uint16_t value, int32_t line) {
+    return insert(name, hash(name), value, line);
+}
+
+int SymbolTable::insert(std::string_view name, uint32_t h, uint16_t value, int32_t line) {
     // At most half of the slots in use keeps the slots read per look-up near one.
     if ((symbols_.size() + 1) * 2 > capacity_) resize(capacity_ ? capacity_ * 2 : 1024);
     int index = static_cast<int>(symbols_.size());
@@ -108,7 +133,7 @@ int SymbolTable::insert(std::string_view name, uint16_t value, int32_t line) {
     names_.append(name);
     symbols_.push_back(s);
     Slot slot;
-    slot.hash = hash(name);
+    slot.hash = h;
     slot.index_plus_one = static_cast<uint32_t>(index) + 1;
     slot.value = value;
     slot.length = static_cast<uint8_t>(std::min<size_t>(name.size(), 255));

@@ -128,6 +128,8 @@ public:
     int find(std::string_view name, uint32_t h, uint16_t* value) const;
     // Enters a new symbol (the name must not be present) with its defining line.
     int insert(std::string_view name, uint16_t value, int32_t line);
+    // The same with the name's hash already computed (`h` is hash(name)).
+    int insert(std::string_view name, uint32_t h, uint16_t value, int32_t line);
     // Notes a line that uses the symbol, after its defining line and earlier uses.
     void add_reference(int index, int32_t line);
 
