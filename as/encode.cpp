@@ -4,6 +4,10 @@
 // It runs alike in both passes so pass 1 measures exactly the bytes pass 2
 // writes; only the branch range check waits for pass 2, when every target
 // is known.
+#include <array>
+#include <iterator>
+
+#include "as/bytescan.h"
 #include "as/mnemonics.h"
 #include "as/phases.h"
 
@@ -33,16 +37,46 @@ constexpr GeneralClass kGeneralClasses[] = {
     {Y_STORE, true, false, 0x18, 0x1A, 0x18, true},
 };
 
-Mode detect_mode(const char* operand) {
-    Mode mode = DIRECT_OR_EXTENDED;
-    for (const char* p = operand; *p && !is_blank(*p); ++p) {
-        if (*p == ',') {
-            mode = (p[1] == 'y' || p[1] == 'Y') ? INDEXED_Y : INDEXED_X;
-            break;
+// The row of kGeneralClasses for an instruction class, or nullptr, by
+// class number instead of a search on every line.
+constexpr size_t kClassCount = 256;
+constexpr std::array<int8_t, kClassCount> kGeneralRow = [] {
+    std::array<int8_t, kClassCount> row{};
+    row.fill(-1);
+    for (size_t i = 0; i < std::size(kGeneralClasses); ++i) row[kGeneralClasses[i].klass] = static_cast<int8_t>(i);
+    return row;
+}();
+
+const GeneralClass* general_class(int klass) {
+    if (klass < 0 || klass >= static_cast<int>(kClassCount) || kGeneralRow[static_cast<size_t>(klass)] < 0) return nullptr;
+    return &kGeneralClasses[static_cast<size_t>(kGeneralRow[static_cast<size_t>(klass)])];
+}
+
+// The first ',' of the operand before a blank or its end, or nullptr. The
+// operand lies in the line buffer, where the bytes after the line's NUL
+// are readable (and the NUL stops the scan first), so it is read 16 bytes
+// at a time while the block fits in the buffer, one byte at a time after.
+const char* first_comma(const AsmState& s, const char* p) {
+    const auto buffer = reinterpret_cast<uintptr_t>(s.line_buffer);
+    const uintptr_t buffer_end = buffer + sizeof s.line_buffer;
+    while (reinterpret_cast<uintptr_t>(p) >= buffer && reinterpret_cast<uintptr_t>(p) + 16 <= buffer_end) {
+        const uint32_t blank_nul = blanks_and_nuls(p);
+        if (uint32_t stop = (blank_nul & 0xFFFF) | (blank_nul >> 16) | bytes_equal(p, ',')) {
+            p += __builtin_ctz(stop);
+            return *p == ',' ? p : nullptr;
         }
+        p += 16;
     }
-    if (operand[0] == '#') mode = IMMEDIATE;
-    return mode;
+    for (; *p && !is_blank(*p); ++p)
+        if (*p == ',') return p;
+    return nullptr;
+}
+
+Mode detect_mode(const AsmState& s, const char* operand) {
+    if (operand[0] == '#') return IMMEDIATE;
+    const char* comma = first_comma(s, operand);
+    if (!comma) return DIRECT_OR_EXTENDED;
+    return (comma[1] == 'y' || comma[1] == 'Y') ? INDEXED_Y : INDEXED_X;
 }
 
 void emit_prebyte(AsmState& s, uint8_t prebyte) {
@@ -161,7 +195,7 @@ void encode_bit(AsmState& s, unsigned op, int klass, Mode mode) {
 }  // namespace
 
 void encode_instruction(AsmState& s, uint16_t op, int klass) {
-    Mode mode = detect_mode(s.operand_field);
+    Mode mode = detect_mode(s, s.operand_field);
     switch (klass) {
     case INHERENT: emit_byte(s, op); return;
     case INHERENT_Y: emit_byte(s, 0x18); emit_byte(s, op); return;
@@ -171,18 +205,15 @@ void encode_instruction(AsmState& s, uint16_t op, int klass) {
     case BIT_SET_CLEAR: encode_bit(s, op, klass, mode); return;
     default: break;
     }
-    for (const GeneralClass& c : kGeneralClasses) {
-        if (c.klass != klass) continue;
-        if (mode == IMMEDIATE && c.refuses_immediate) {
-            report_error(s, "Immediate Addressing Illegal");
-            return;
-        }
-        if (mode == IMMEDIATE && c.immediate_16) mode = IMMEDIATE_16;
-        bool y_counted = mode == INDEXED_Y && c.y_counted;
-        encode_mode(s, op, mode, c, y_counted);
+    const GeneralClass* c = general_class(klass);
+    if (!c) fatal_error("Error in Mnemonic table");
+    if (mode == IMMEDIATE && c->refuses_immediate) {
+        report_error(s, "Immediate Addressing Illegal");
         return;
     }
-    fatal_error("Error in Mnemonic table");
+    if (mode == IMMEDIATE && c->immediate_16) mode = IMMEDIATE_16;
+    bool y_counted = mode == INDEXED_Y && c->y_counted;
+    encode_mode(s, op, mode, *c, y_counted);
 }
 
 }  // namespace as

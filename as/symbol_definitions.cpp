@@ -13,10 +13,10 @@ namespace as {
 
 namespace {
 
-// Looks `name` up; pass 1 notes its hash, pass 2 has a later look-up's slot
-// fetched meanwhile.
-int look_up(AsmState& s, std::string_view name, uint16_t* value) {
-    const uint32_t h = SymbolTable::hash(name);
+// Looks `name` up (leaving its hash in `h`); pass 1 notes the hash, pass 2
+// has a later look-up's slot fetched meanwhile.
+int look_up(AsmState& s, std::string_view name, uint16_t* value, uint32_t& h) {
+    h = SymbolTable::hash(name);
     if (s.pass == 1) s.lookups.note(h);
     else s.lookups.step(s.symbols);
     return s.symbols.find(name, h, value);
@@ -25,7 +25,8 @@ int look_up(AsmState& s, std::string_view name, uint16_t* value) {
 }  // namespace
 
 int find_symbol(AsmState& s, std::string_view name, uint16_t& value) {
-    int sym = look_up(s, name, &value);
+    uint32_t h;
+    int sym = look_up(s, name, &value, h);
     if (sym < 0 && s.pass == 2) report_error(s, "symbol Undefined on pass 2");
     return sym;
 }
@@ -36,7 +37,8 @@ bool define_symbol(AsmState& s, std::string_view name, uint16_t value) {
         return false;
     }
     uint16_t defined = 0;
-    if (look_up(s, name, &defined) >= 0) {
+    uint32_t h;
+    if (look_up(s, name, &defined, h) >= 0) {
         if (s.pass == 1) {
             report_error(s, "Symbol Redefined");
             return false;
@@ -48,7 +50,7 @@ bool define_symbol(AsmState& s, std::string_view name, uint16_t value) {
         return true;
     }
     try {
-        s.symbols.insert(name, value, s.line_number);
+        s.symbols.insert(name, h, value, s.line_number);
     } catch (const std::bad_alloc&) {
         report_error(s, "Symbol table full");
         return false;

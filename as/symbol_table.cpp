@@ -5,51 +5,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 #include <utility>
 
 namespace as {
 
-SymbolTable::SlotArray::SlotArray(size_t count) {
-    constexpr size_t kHugePage = size_t{2} << 20;
-    const size_t bytes = count * sizeof(Slot);
-    const bool huge = bytes >= kHugePage;
-    // A large array is mapped with a spare huge page so it can start on a
-    // huge page boundary.
-    map_bytes_ = huge ? bytes + kHugePage : bytes;
-    map_ = mmap(nullptr, map_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map_ == MAP_FAILED) {
-        map_ = nullptr;
-        throw std::bad_alloc();
-    }
-    auto start = reinterpret_cast<uintptr_t>(map_);
-    if (huge) {
-        start = (start + kHugePage - 1) & ~(kHugePage - 1);
-#ifdef MADV_HUGEPAGE
-        madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-#endif
-    }
-    slots_ = reinterpret_cast<Slot*>(start);
-}
-
-SymbolTable::SlotArray::~SlotArray() {
-    if (map_) munmap(map_, map_bytes_);
-}
-
-void SymbolTable::SlotArray::swap(SlotArray& other) noexcept {
-    std::swap(slots_, other.slots_);
-    std::swap(map_, other.map_);
-    std::swap(map_bytes_, other.map_bytes_);
-}
-
 void SymbolTable::clear(size_t expected) {
     symbols_.clear();
     refs_.clear();
-    names_.clear();
     slots_ = SlotArray();
     capacity_ = 0;
-    names_.reserve(expected * 16);      // untouched room costs no memory
+    names_.clear(expected * 16);        // untouched room costs no memory
     size_t capacity = 1024;
     while (capacity < expected * 2) capacity *= 2;
     resize(capacity);
@@ -89,14 +54,35 @@ uint32_t SymbolTable::hash(std::string_view name) {
 
 std::string_view SymbolTable::name(int index) const {
     const Symbol& s = at(index);
-    return std::string_view(names_).substr(s.name_offset, s.name_length);
+    return std::string_view(names_.data() + s.name_offset, s.name_length);
 }
+
+namespace {
+
+// The first n bytes (at most kInlineName) of a and b are equal. Inline
+// 8-byte compares (the last one overlapping the one before) instead of a
+// call to memcmp: a look-up compares one short name.
+bool same_prefix(const char* a, const char* b, size_t n) {
+    auto word = [](const char* p) { uint64_t w; std::memcpy(&w, p, sizeof w); return w; };
+    auto half = [](const char* p) { uint32_t w; std::memcpy(&w, p, sizeof w); return w; };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(a + i) != word(b + i)) return false;
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
 
 // The slot's name is `name`: the length, the bytes in the slot and, for a
 // long name, the rest from the arena.
 bool SymbolTable::matches(const Slot& slot, std::string_view name) const {
     if (slot.length != std::min<size_t>(name.size(), 255)) return false;
-    if (std::memcmp(slot.name, name.data(), std::min(name.size(), kInlineName)) != 0) return false;
+    if (!same_prefix(slot.name, name.data(), std::min(name.size(), kInlineName))) return false;
     if (name.size() <= kInlineName) return true;
     const Symbol& s = symbols_[slot.index_plus_one - 1];
     return s.name_length == name.size() &&
@@ -128,13 +114,18 @@ void SymbolTable::place(const Slot& slot) {
 void SymbolTable::resize(size_t capacity) {
     SlotArray old(std::move(slots_));
     const size_t old_capacity = capacity_;
-    slots_ = SlotArray(capacity);
+    slots_.memory = MappedMemory(capacity * sizeof(Slot));
+    slots_.slots = static_cast<Slot*>(slots_.memory.data());
     capacity_ = capacity;
     for (size_t i = 0; i < old_capacity; ++i)
         if (old[i].index_plus_one != 0) place(old[i]);
 }
 
 int SymbolTable::insert(std::string_view name, uint16_t value, int32_t line) {
+    return insert(name, hash(name), value, line);
+}
+
+int SymbolTable::insert(std::string_view name, uint32_t h, uint16_t value, int32_t line) {
     // At most half of the slots in use keeps the slots read per look-up near one.
     if ((symbols_.size() + 1) * 2 > capacity_) resize(capacity_ ? capacity_ * 2 : 1024);
     int index = static_cast<int>(symbols_.size());
@@ -142,7 +133,7 @@ int SymbolTable::insert(std::string_view name, uint16_t value, int32_t line) {
     names_.append(name);
     symbols_.push_back(s);
     Slot slot;
-    slot.hash = hash(name);
+    slot.hash = h;
     slot.index_plus_one = static_cast<uint32_t>(index) + 1;
     slot.value = value;
     slot.length = static_cast<uint8_t>(std::min<size_t>(name.size(), 255));

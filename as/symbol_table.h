@@ -23,11 +23,17 @@
 // blocks, so filling them never copies what is already there.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "as/mapped_memory.h"
 
 namespace as {
 
@@ -40,24 +46,65 @@ struct Symbol {
     int32_t last_ref;
 };
 
-// An append-only array in blocks of 2^Shift elements: growing it never moves
-// or copies the elements already stored, and memory is touched once.
+// An append-only array in blocks that double in size (the first two hold
+// 2^Shift elements each, the next 2^(Shift+1), and so on): growing it never
+// moves or copies the elements already stored, memory is touched once, and
+// the blocks of a large array come in 2 MB pages (mapped_memory.h).
 template <typename T, unsigned Shift = 13>
 class BlockArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "the elements live in raw mapped memory");
+
 public:
     void clear() { blocks_.clear(); size_ = 0; }
     size_t size() const { return size_; }
-    T& operator[](size_t i) { return blocks_[i >> Shift][i & kMask]; }
-    const T& operator[](size_t i) const { return blocks_[i >> Shift][i & kMask]; }
+    T& operator[](size_t i) { return *slot(i); }
+    const T& operator[](size_t i) const { return *slot(i); }
     void push_back(const T& v) {
-        if ((size_ & kMask) == 0 && (size_ >> Shift) == blocks_.size())
-            blocks_.push_back(std::make_unique_for_overwrite<T[]>(size_t{1} << Shift));
-        (*this)[size_++] = v;
+        const size_t j = size_ + kBase;
+        const auto block = static_cast<size_t>(std::bit_width(j)) - 1 - Shift;
+        if (block == blocks_.size()) blocks_.emplace_back(sizeof(T) * (kBase << block));
+        ::new (static_cast<T*>(blocks_[block].data()) + (j - (kBase << block))) T(v);
+        ++size_;
     }
 
 private:
-    static constexpr size_t kMask = (size_t{1} << Shift) - 1;
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    static constexpr size_t kBase = size_t{1} << Shift;
+    // Element i is element i + kBase of the blocks laid end to end from kBase
+    // on; the top bit of that number names the block.
+    T* slot(size_t i) const {
+        const size_t j = i + kBase;
+        const auto block = static_cast<size_t>(std::bit_width(j)) - 1 - Shift;
+        return static_cast<T*>(blocks_[block].data()) + (j - (kBase << block));
+    }
+    std::vector<MappedMemory> blocks_;
+    size_t size_ = 0;
+};
+
+// The bytes of all symbol names, one after another, in one piece of memory
+// that doubles (and is copied) when full; clear() makes room for the
+// expected names at once.
+class NameArena {
+public:
+    void clear(size_t room) {
+        memory_ = MappedMemory(room);
+        size_ = 0;
+    }
+    const char* data() const { return static_cast<const char*>(memory_.data()); }
+    size_t size() const { return size_; }
+    void append(std::string_view name) {
+        if (memory_.size() - size_ < name.size()) grow(size_ + name.size());
+        std::memcpy(static_cast<char*>(memory_.data()) + size_, name.data(), name.size());
+        size_ += name.size();
+    }
+
+private:
+    void grow(size_t needed) {
+        MappedMemory bigger(std::max({needed, 2 * memory_.size(), size_t{4096}}));
+        if (size_ > 0) std::memcpy(bigger.data(), memory_.data(), size_);
+        memory_ = std::move(bigger);
+    }
+    MappedMemory memory_;
     size_t size_ = 0;
 };
 
@@ -81,6 +128,8 @@ public:
     int find(std::string_view name, uint32_t h, uint16_t* value) const;
     // Enters a new symbol (the name must not be present) with its defining line.
     int insert(std::string_view name, uint16_t value, int32_t line);
+    // The same with the name's hash already computed (`h` is hash(name)).
+    int insert(std::string_view name, uint32_t h, uint16_t value, int32_t line);
     // Notes a line that uses the symbol, after its defining line and earlier uses.
     void add_reference(int index, int32_t line);
 
@@ -97,7 +146,7 @@ public:
     // Starts fetching the slot where a look-up of a name with hash `h`
     // begins, for a look-up that comes a little later.
     void prefetch(uint32_t h) const {
-        if (slots_) __builtin_prefetch(&slots_[h & (capacity_ - 1)]);
+        if (capacity_) __builtin_prefetch(&slots_[h & (capacity_ - 1)]);
     }
 
     // Bytes of a name kept in its slot; the rest is compared in the arena.
@@ -117,21 +166,10 @@ private:
     // Slots in memory fresh from the system (all zero: all empty), in 2 MB
     // pages when large, so that look-ups spread over it do not also miss
     // the TLB.
-    class SlotArray {
-    public:
-        SlotArray() = default;
-        explicit SlotArray(size_t count);
-        SlotArray(SlotArray&& other) noexcept { swap(other); }
-        SlotArray& operator=(SlotArray&& other) noexcept { swap(other); return *this; }
-        ~SlotArray();
-        Slot& operator[](size_t i) const { return slots_[i]; }
-        explicit operator bool() const { return slots_ != nullptr; }
-
-    private:
-        void swap(SlotArray& other) noexcept;
-        Slot* slots_ = nullptr;
-        void* map_ = nullptr;
-        size_t map_bytes_ = 0;
+    struct SlotArray {
+        MappedMemory memory;
+        Slot* slots = nullptr;
+        Slot& operator[](size_t i) const { return slots[i]; }
     };
 
     bool matches(const Slot& slot, std::string_view name) const;
@@ -140,7 +178,7 @@ private:
 
     BlockArray<Symbol> symbols_;
     BlockArray<LineRef> refs_;
-    std::string names_;
+    NameArena names_;
     SlotArray slots_;
     size_t capacity_ = 0;                      // slots, a power of two
 };

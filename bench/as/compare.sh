@@ -23,7 +23,7 @@ profiles=${2:-labels symbols}
 root=$PWD
 build=$root/build/bench/bench/as
 
-for tool in m68hc11-as m68hc11-objcopy c++; do
+for tool in m68hc11-as m68hc11-objcopy; do
   command -v "$tool" >/dev/null || { echo "compare: $tool is missing" >&2; exit 1; }
 done
 
