@@ -84,14 +84,14 @@ void CmosClock::nextDay() {
 }
 
 uint8_t CmosClock::read(uint16_t port) {
-    if (port == 0x70) return Machine::kUnhandledPort;  // the index register is write-only
+    if (port == kIndexPort) return Machine::kUnhandledPort;  // the index register is write-only
     if (index_ <= kYear || index_ == kCentury) catchUp();
     if (index_ == kStatusA) return regs_[kStatusA] & 0x7F;  // never in an update
     return regs_[index_];
 }
 
 void CmosClock::write(uint16_t port, uint8_t v) {
-    if (port == 0x70) {
+    if (port == kIndexPort) {
         index_ = v & 0x7F;
         return;
     }
@@ -100,6 +100,6 @@ void CmosClock::write(uint16_t port, uint8_t v) {
     regs_[index_] = v;
 }
 
-void attachCmosClock(Machine& m) { m.attach(0x70, 0x71, &m.own<CmosClock>(m)); }
+void attachCmosClock(Machine& m) { m.attach(CmosClock::kIndexPort, CmosClock::kDataPort, &m.own<CmosClock>(m)); }
 
 }  // namespace pc

@@ -23,6 +23,7 @@ namespace pc {
 
 class CmosClock final : public Device {
 public:
+    static constexpr uint16_t kIndexPort = 0x70, kDataPort = 0x71;
     enum Register : uint8_t {
         kSeconds = 0x00, kMinutes = 0x02, kHours = 0x04, kWeekday = 0x06, kDay = 0x07,
         kMonth = 0x08, kYear = 0x09, kStatusA = 0x0A, kStatusB = 0x0B, kStatusC = 0x0C,

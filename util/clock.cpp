@@ -9,6 +9,7 @@
 #include "util/clock.h"
 
 #include "pc/bda.h"
+#include "pc/cmos_clock.h"
 #include "pc/machine.h"
 #include "util/bios_services.h"
 #include "util/day_routines.h"
@@ -22,9 +23,7 @@ namespace {
 
 pc::Machine& M() { return pc::machine(); }
 
-constexpr uint16_t kIndexPort = 0x70, kDataPort = 0x71;
-constexpr uint8_t kSeconds = 0x00, kMinutes = 0x02, kHours = 0x04, kWeekday = 0x06, kDay = 0x07,
-                  kMonth = 0x08, kYear = 0x09, kCentury = 0x32;
+using Cmos = pc::CmosClock;
 
 bool isAt() {
     int16_t type = 0;
@@ -33,13 +32,13 @@ bool isAt() {
 }
 
 uint8_t readRegister(uint8_t r) {
-    M().out(kIndexPort, r);
-    return M().in(kDataPort);
+    M().out(Cmos::kIndexPort, r);
+    return M().in(Cmos::kDataPort);
 }
 
 void writeRegister(uint8_t r, uint8_t v) {
-    M().out(kIndexPort, r);
-    M().out(kDataPort, v);
+    M().out(Cmos::kIndexPort, r);
+    M().out(Cmos::kDataPort, v);
 }
 
 // The hexadecimal digits of b read as a decimal number (59h is 59).
@@ -77,17 +76,17 @@ void GETTIME(std::string& time) {
         time = "00:00:00";
         return;
     }
-    int s = decimalOf(readRegister(kSeconds));
-    int mi = decimalOf(readRegister(kMinutes));
-    int h = decimalOf(readRegister(kHours));
+    int s = decimalOf(readRegister(Cmos::kSeconds));
+    int mi = decimalOf(readRegister(Cmos::kMinutes));
+    int h = decimalOf(readRegister(Cmos::kHours));
     time = twoDigits(h) + ":" + twoDigits(mi) + ":" + twoDigits(s);
 }
 
 void SETTIME(const std::string& time) {
     if (!isAt()) return;
-    writeRegister(kSeconds, hexByte(chars(time, 7, 2)));
-    writeRegister(kMinutes, hexByte(chars(time, 4, 2)));
-    writeRegister(kHours, hexByte(chars(time, 1, 2)));
+    writeRegister(Cmos::kSeconds, hexByte(chars(time, 7, 2)));
+    writeRegister(Cmos::kMinutes, hexByte(chars(time, 4, 2)));
+    writeRegister(Cmos::kHours, hexByte(chars(time, 1, 2)));
 }
 
 void GETDATE(std::string& date, int16_t& weekday) {
@@ -96,26 +95,26 @@ void GETDATE(std::string& date, int16_t& weekday) {
         weekday = -1;
         return;
     }
-    int d = decimalOf(readRegister(kDay));
-    int m = decimalOf(readRegister(kMonth));
-    int y = decimalOf(readRegister(kYear));
-    uint8_t c = readRegister(kCentury);
+    int d = decimalOf(readRegister(Cmos::kDay));
+    int m = decimalOf(readRegister(Cmos::kMonth));
+    int y = decimalOf(readRegister(Cmos::kYear));
+    uint8_t c = readRegister(Cmos::kCentury);
     int century = isBcd(c) && decimalOf(c) >= 19 ? decimalOf(c) : y < 80 ? 20 : 19;
     date = twoDigits(m) + "-" + twoDigits(d) + "-" + twoDigits(century) + twoDigits(y);
-    weekday = int16_t(readRegister(kWeekday) + 1);  // the raw byte, 0 = Sunday
+    weekday = int16_t(readRegister(Cmos::kWeekday) + 1);  // the raw byte, 0 = Sunday
 }
 
 void SETDATE(const std::string& date) {
     if (!isAt()) return;
     int64_t m = readNumber(chars(date, 1, 2)), d = readNumber(chars(date, 4, 2)), y = readNumber(chars(date, 7, 4));
     // Day before month, as always; the clock keeps a day the old month lacks.
-    writeRegister(kDay, bcdOf(d));
-    writeRegister(kMonth, bcdOf(m));
+    writeRegister(Cmos::kDay, bcdOf(d));
+    writeRegister(Cmos::kMonth, bcdOf(m));
     // The year's last two digits (year - 1900 packed, low byte, from 1900 on).
-    writeRegister(kYear, bcdOf(y >= 1900 ? y - 1900 : floorMod(y, 100)));
-    if (y >= 1900) writeRegister(kCentury, bcdOf(y / 100));
+    writeRegister(Cmos::kYear, bcdOf(y >= 1900 ? y - 1900 : floorMod(y, 100)));
+    if (y >= 1900) writeRegister(Cmos::kCentury, bcdOf(y / 100));
     int16_t wd = weekdayOf(dayNumber(m, d, y));
-    writeRegister(kWeekday, uint8_t(wd - 1));
+    writeRegister(Cmos::kWeekday, uint8_t(wd - 1));
 }
 
 std::string ROMDATE() {
