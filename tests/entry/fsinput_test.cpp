@@ -90,6 +90,8 @@ TEST_F(FsinputTest, KeysMoveBetweenTheFieldsThatTakePart) {
         {"Down passes over rows without a field", {{5, 10, "????"}, {12, 40, "??"}}, 0, 1, "<Down><F1>", 2, 1},
         {"Down takes the field starting inside the span",
          {{5, 25, "??????????"}, {6, 10, "?"}, {6, 30, "?"}}, 0, 1, "<Down><F1>", 3, 1},
+        {"Down takes a field inside the span before a nearer one",
+         {{5, 25, "??????????"}, {6, 22, "?"}, {6, 33, "?"}}, 0, 1, "<Down><F1>", 3, 1},
         {"Down takes the lower index on a tie (50 first)", {{5, 40, "?????"}, {6, 50, "?"}, {6, 30, "?"}}, 0,
          1, "<Down><F1>", 2, 1},
         {"Down takes the lower index on a tie (30 first)", {{5, 40, "?????"}, {6, 30, "?"}, {6, 50, "?"}}, 0,

@@ -113,11 +113,16 @@ TEST_F(SsinputTest, EditsAreStoredAndAFunctionKeyLeaves) {
     Grid g(3, 3);
     g.curRow = 2;
     g.curCol = 2;
+    g.redraw = 0;  // only the editor writes
     run(g, "ab<Enter>c<F3>");
     EXPECT_EQ(g.cellText(2, 2), "ab2");
     EXPECT_EQ(g.cellText(2, 3), "c,3");
     EXPECT_EQ(g.curCol, 3);
     EXPECT_EQ(g.exitKey, tk::key::ext(pc::scan::kF3));
+    EXPECT_EQ(cells(3, 10, 9), "ab2  c,3 ");
+    EXPECT_EQ(menutest::attr(3, 10), kCell) << "the editor writes in cellAttr";
+    EXPECT_EQ(cells(1, 5, 1), " ") << "no headings without redraw";
+    EXPECT_EQ(m.console().color(), kCell);
 }
 
 TEST_F(SsinputTest, GeneratedHeadingsNameColumnsAndNumberRows) {

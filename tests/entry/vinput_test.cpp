@@ -173,6 +173,10 @@ TEST_F(VinputTest, UpDownPgUpAndPgDnGoRoundThePage) {
         {"PgDn moves a window's height, then searches down", grid, 5, 1, "<PgDn><F1>", 4, 1},
         {"PgUp moves a window's height, then searches up", grid, 20, 5, "<PgUp><F1>", 4, 1},
         {"PgDn stops at the last row", grid, 25, 4, "<PgDn><F1>", 5, 1},
+        {"a field 500 columns away is never the nearest", {{1, 10, "??"}, {2, 510, "??"}}, 25, 1,
+         "a<Down><F1>", 1, 2},
+        {"a field 499 columns away is the nearest", {{1, 10, "??"}, {2, 509, "??"}}, 25, 1, "a<Down><F1>", 2,
+         1},
         {"Enter wraps over fields out of the form", {{5, 10, "??"}, {0, 10, "??"}, {6, 10, ""}}, 25, 1,
          "<Enter><F1>", 1, 1},
     };
@@ -220,6 +224,8 @@ TEST_F(VinputTest, RedrawZeroDrawsNothingUntilAScroll) {
     run(p, "<F1>");
     EXPECT_EQ(cells(1, 1, 2), "  ") << "no background was drawn";
     EXPECT_EQ(cells(3, 10, 4), "one ") << "only the editor's own field";
+    EXPECT_EQ(menutest::attr(3, 10), kField) << "the editor writes in fieldAttr";
+    EXPECT_EQ(m.console().color(), kField) << "and the console colour stays so";
     EXPECT_EQ(p.pageTop, 1);
     run(p, "<Enter><F1>");
     EXPECT_EQ(p.pageTop, 31);
@@ -256,6 +262,14 @@ TEST_F(VinputTest, TheViewAndTheArraysAreNeverLeft) {
     r.current = 2;
     run(r, "<Enter><F1>");
     EXPECT_EQ(r.current, 1);
+    // A visible field is cut where it would pass the window's right edge.
+    SetUp();
+    Page t({{1, 1, "??"}, {2, 15, "??????????"}}, 2);
+    t.values[2] = "0123456789";
+    t.window(1, 1, 5, 20);
+    run(t, "<F1>");
+    EXPECT_EQ(cells(2, 15, 7), "012345 ");
+    EXPECT_EQ(menutest::attr(2, 21), 0x07) << "nothing past the window";
     // Values longer than their masks are cut to the mask when drawn.
     SetUp();
     Page s({{3, 10, "????"}, {3, 20, "??"}}, 2);
