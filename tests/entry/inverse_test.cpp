@@ -230,7 +230,8 @@ TEST_F(InverseTest, MarkCoversExactlyTheRectangleAsItGrowsAndShrinks) {
     }
     run("<Enter>");
     EXPECT_EQ(checks, 18);
-    for (auto& b : bad) ADD_FAILURE() << "after key " << b.step << ": cell " << b.r << "," << b.c << " attr " << int(b.attr);
+    for (auto& b : bad)
+        ADD_FAILURE() << "after key " << b.step << ": cell " << b.r << "," << b.c << " attr " << int(b.attr);
     EXPECT_EQ((std::vector<int>{top, left, bottom, right}), (std::vector<int>{10, 10, 10, 11}));
 }
 
@@ -242,7 +243,8 @@ TEST_F(InverseTest, ScreenIsUnchangedAfterwardsAndTheBufferHoldsTheAreaRows) {
     } cases[] = {
         {"whole screen, small mark", 0, 0, 0, 0, "<Down><Right><Enter><Down><Right><Enter>"},
         {"mark running under the box", 0, 0, 0, 0,
-         repeat("<Down>", 9) + repeat("<Right>", 9) + "<Enter>" + repeat("<Down>", 13) + repeat("<Right>", 45) + "<Enter>"},
+         repeat("<Down>", 9) + repeat("<Right>", 9) + "<Enter>" + repeat("<Down>", 13) + repeat("<Right>", 45) +
+             "<Enter>"},
         {"area within the screen", 4, 20, 12, 60, "<Up><Enter><Left><Left><Up><Enter>"},
     };
     for (const auto& c : cases) {
