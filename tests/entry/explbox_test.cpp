@@ -282,7 +282,9 @@ TEST_F(ExplboxTest, ShadowCellsPastTheScreenEdgeAreLeftOut) {
 }
 
 TEST_F(ExplboxTest, EachFrameWaitsTheDelayInClockTicks) {
-    auto ticks = [&] { return pc::bda::peekw(m, pc::bda::kTickCount) | uint32_t(pc::bda::peekw(m, pc::bda::kTickCount + 2)) << 16; };
+    auto ticks = [&] {
+        return pc::bda::peekw(m, pc::bda::kTickCount) | uint32_t(pc::bda::peekw(m, pc::bda::kTickCount + 2)) << 16;
+    };
     sound = 0;
     delay = 2;
     const uint32_t start = ticks();

@@ -74,7 +74,8 @@ struct TagboxTest : menutest::MachineTest {
         return v;
     }
     void pattern() {
-        for (int i = 0; i < 4 * 2048; ++i) m.pokew(0xB800, uint16_t(i * 2), uint16_t(0x4100 + (i * 7) % 0x3F00 + i % 26));
+        for (int i = 0; i < 4 * 2048; ++i)
+            m.pokew(0xB800, uint16_t(i * 2), uint16_t(0x4100 + (i * 7) % 0x3F00 + i % 26));
     }
 };
 
@@ -101,6 +102,22 @@ TEST_F(TagboxTest, ColumnsStandOneBlankApartAndFillTheWidthTaggedItemsInTheirCol
     EXPECT_EQ(choice, 1);
     EXPECT_EQ(keyCode, 27);
     EXPECT_EQ(extCode, 0);
+}
+
+TEST_F(TagboxTest, StyleZeroBlanksTheInsideAndLeavesTheOuterRing) {
+    style = 0;
+    pattern();
+    const std::vector<std::string> before = boxRows();
+    run("<Esc>");
+    const std::vector<std::string> after = boxRows();
+    EXPECT_EQ(after.front(), before.front());
+    EXPECT_EQ(after.back(), before.back());
+    for (size_t r = 1; r + 1 < after.size(); ++r) {
+        EXPECT_EQ(after[r].front(), before[r].front()) << "row " << r;
+        EXPECT_EQ(after[r].back(), before[r].back()) << "row " << r;
+    }
+    EXPECT_EQ(after[1], before[1].substr(0, 1) + " Alpha Delta  " + before[1].substr(15));
+    EXPECT_EQ(after[3], before[3].substr(0, 1) + " Gamma Zeta   " + before[3].substr(15));
 }
 
 TEST_F(TagboxTest, SpaceFlipsTheLowestBitOfTheTagAndMovesDown) {
@@ -237,7 +254,8 @@ TEST_F(TagboxTest, SaveSegmentRestoresTheWholeDrawnPage) {
         EXPECT_EQ(shown.front(), "+--------------+") << "page " << p << ": the box was on the screen";
         EXPECT_EQ(video(), before) << "page " << p;
         for (int b = 0; b < 4000; ++b)
-            ASSERT_EQ(m.peek(m.dataSegment(), uint16_t(b)), before[size_t(p * 4096 + b)]) << "page " << p << " byte " << b;
+            ASSERT_EQ(m.peek(m.dataSegment(), uint16_t(b)), before[size_t(p * 4096 + b)])
+                << "page " << p << " byte " << b;
         EXPECT_EQ(tags[1], 1);
     }
 }
@@ -295,7 +313,8 @@ TEST_F(TagboxTest, CountIsCutToTheItemsAndTagsThereAre) {
         tags = shortTags;
         run("<End><Space><Esc>");
         const int n = std::min(c.itemsUb, c.tagsUb);
-        for (int i = 1; i <= c.tagsUb; ++i) EXPECT_EQ(tags[i], i == n ? 1 : 0) << c.itemsUb << "/" << c.tagsUb << " item " << i;
+        for (int i = 1; i <= c.tagsUb; ++i)
+            EXPECT_EQ(tags[i], i == n ? 1 : 0) << c.itemsUb << "/" << c.tagsUb << " item " << i;
         EXPECT_EQ(highlighted(), "Alpha") << "Space on the last item wraps to the first: " << c.last;
         std::string all;
         for (auto& r : boxRows()) all += r;
