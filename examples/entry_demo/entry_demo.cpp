@@ -16,6 +16,7 @@
 
 #include "entry/explbox.h"
 #include "entry/fsinput.h"
+#include "entry/inverse.h"
 #include "entry/ssinput.h"
 #include "entry/tagbox.h"
 #include "entry/vinput.h"
@@ -107,10 +108,11 @@ public:
         resultTitle_ = "What came back";
         for (;;) {
             drawMenuScreen();
-            pc::Array<std::string> items(0, {"", "Form", "Scrolling form", "Grid", "Tag list", "Exploding box"});
-            pc::Array<int16_t> hotPos(0, {5, 1, 1, 1, 1, 1});
-            pc::Array<int16_t> keyParams(0, {0, 0, 0, 0, 0, 0});
-            std::string hotKeys = "FSGTE\x1b";
+            pc::Array<std::string> items(
+                0, {"", "Form", "Scrolling form", "Grid", "Tag list", "Block marking", "Exploding box"});
+            pc::Array<int16_t> hotPos(0, {6, 1, 1, 1, 1, 1, 1});
+            pc::Array<int16_t> keyParams(0, {0, 0, 0, 0, 0, 0, 0});
+            std::string hotKeys = "FSGTBE\x1b";
             int16_t extCode = 0, keyCode = 0;
             tk::PICKBOX(0, videoSeg_, 0, 3, 3, 10, 30, choice, s_.screen, 1, s_.frame, s_.hot, s_.bar, extCode,
                         keyCode, hotKeys, hotPos, items, keyParams);
@@ -120,7 +122,8 @@ public:
                 case 2: page(); break;
                 case 3: grid(); break;
                 case 4: tagList(); break;
-                case 5: explodingBox(); break;
+                case 5: blockMarking(); break;
+                case 6: explodingBox(); break;
             }
         }
     }
@@ -149,7 +152,7 @@ private:
         tk::VWRITE(" " + resultTitle_ + " ", 0, kPanelTop, 4, s_.title);
         for (int16_t i = 0; i < kPanelLines && i < int16_t(result_.size()); ++i)
             tk::VWRITE(padded(result_[size_t(i)], kPanelWidth), 0, int16_t(kPanelTop + 1 + i), 4, s_.screen);
-        helpLine("F S G T E open a demo   Esc leaves");
+        helpLine("F S G T B E open a demo   Esc leaves");
     }
 
     // --- Form: fields at fixed places, edited in turn ----------------------
@@ -238,9 +241,9 @@ private:
             int16_t row = pageLineRow(line);
             char label[16];
             std::snprintf(label, sizeof label, "Line %2d", line);
-            pageText_[row] = padded(label, 10) + "Part" + std::string(16, ' ') + "Qty" + std::string(8, ' ') + "Note";
-            pageText_[row + 1] = std::string(10, ' ') + "\xFA\xFA\xFA";
-            const int16_t cols[] = {15, 34, 45};
+            // Labels at columns 1, 11, 30 and 40; the fields follow them at 16, 34 and 45.
+            pageText_[row] = padded(label, 10) + padded("Part", 19) + padded("Qty", 10) + "Note";
+            const int16_t cols[] = {16, 34, 45};
             const char* masks[] = {"????????????", "9999", "????????????????????????"};
             for (int k = 0; k < 3; ++k) {
                 int field = (line - 1) * 3 + k + 1;
@@ -300,9 +303,10 @@ private:
         gridKeyParams_ = pc::Array<int16_t>(1, kGridCols);
         gridMasks_ = pc::Array<std::string>(1, kGridCols);
         gridHeaders_ = pc::Array<std::string>(1, 1);
+        // Column A (parts) is 12 wide at page column 1; the number columns are 10 wide, one blank apart.
         for (int c = 1; c <= kGridCols; ++c) {
-            gridColPos_[c] = int16_t((c - 1) * 11 + 1);
-            gridMasks_[c] = c == 1 ? "??????????" : "##########";
+            gridColPos_[c] = int16_t(c == 1 ? 1 : 14 + (c - 2) * 11);
+            gridMasks_[c] = c == 1 ? "????????????" : "##########";
         }
         const char* parts[] = {"MC68HC11A1", "MC68HC11E9", "MC68HC711E9", "MC68HC811E2"};
         for (int r = 1; r <= 4; ++r) {
@@ -367,8 +371,9 @@ private:
         entry::TAGBOX(saveSeg, videoSeg_, 0, 6, 5, 12, 45, choice, s_.screen, 2, s_.frame, s_.tag, s_.bar, extCode,
                       keyCode, hotKeys, tags_, tagItems_, tagKeyParams_);
         resultTitle_ = "Tag list";
-        result_ = {"Ended with keyCode " + std::to_string(keyCode) + " extCode " + std::to_string(extCode) +
-                   ", choice " + std::to_string(choice) + " (the exit key's place in \"<Enter><Esc>\")"};
+        std::string key = extCode != 0 ? tk::key::ext(uint8_t(extCode)) : std::string(1, char(keyCode));
+        result_ = {"Ended with " + keyName(key) + ": keyCode " + std::to_string(keyCode) + ", extCode " +
+                   std::to_string(extCode) + ", choice " + std::to_string(choice)};
         std::vector<std::string> tagged;
         for (int i = 1; i <= tags_[0]; ++i)
             if (tags_[i] != 0) tagged.push_back(tagItems_[i]);
@@ -379,24 +384,74 @@ private:
         }
     }
 
+    // --- Block marking: a rectangle of the screen marked with the arrows ---
+
+    void blockMarking() {
+        clearScreen();
+        titleBar("Block marking: mark a rectangle of this listing");
+        static const char* const kListing[] = {
+            "* blink.asm - toggles port A bit 6 (PA6) about twice a second.",
+            "* Runs from the 711E9's EPROM at D000; the reset vector points at start.",
+            "regs    equ $1000           register block after reset",
+            "porta   equ $00             port A data, as an offset into the block",
+            "ramtop  equ $01FF",
+            "",
+            "        org $D000",
+            "start   lds #ramtop         stack at the top of RAM",
+            "        ldx #regs",
+            "loop    ldaa porta,x",
+            "        eora #$40           flip PA6",
+            "        staa porta,x",
+            "        bsr delay",
+            "        bra loop",
+            "",
+            "* delay: about 250 ms at E = 2 MHz (outer 250 x inner 1 ms)",
+            "delay   ldab #250",
+            "outer   ldy #285            285 x 7 cycles = about 1 ms",
+            "inner   dey",
+            "        bne inner",
+            "        decb",
+            "        bne outer",
+            "        rts",
+        };
+        int16_t row = 2;
+        for (const char* line : kListing) tk::VWRITE(line, 0, row++, 3, s_.screen);
+        // The area is the whole screen; the rectangle comes back in the same variables.
+        int16_t top = 0, left = 0, bottom = 0, right = 0, cursorChar = 219, boxStyle = 1, keyParam = 0;
+        int16_t saveSeg = int16_t(pc::machine().dataSegment());
+        entry::INVERSE(videoSeg_, top, left, bottom, right, s_.help, s_.help, s_.bar, cursorChar, s_.hot, boxStyle,
+                       saveSeg, keyParam);
+        resultTitle_ = "Block marking";
+        result_ = {"Marked rows " + std::to_string(top) + "-" + std::to_string(bottom) + ", columns " +
+                   std::to_string(left) + "-" + std::to_string(right) + " (" + std::to_string(bottom - top + 1) +
+                   " x " + std::to_string(right - left + 1) + " cells); what it holds:"};
+        int16_t width = int16_t(std::min<int>(right - left + 1, kPanelWidth - 2));
+        for (int16_t r = top; r <= bottom && int(result_.size()) < kPanelLines; ++r) {
+            std::string text(size_t(width), ' ');  // VREAD fills the room the text already has
+            tk::VREAD(text, 0, r, left, width);
+            result_.push_back("  " + text);
+        }
+    }
+
     // --- Exploding box: title, shadow, rising tone, text -------------------
 
     void explodingBox() {
         clearScreen();
         for (int16_t row = 2; row <= 23; ++row) tk::VWRITE(std::string(80, '\xB0'), 0, row, 1, s_.screen);
         titleBar("Exploding box");
-        int16_t top = 6, left = 15, bottom = 18, right = 64, style = 2, shadowChar = 219, titleAttr = s_.title,
+        int16_t top = 5, left = 12, bottom = 19, right = 68, style = 2, shadowChar = 219, titleAttr = s_.title,
                 sound = 1;
         float delay = 1.0f;
+        // The inside text is indexed by screen row; it starts at column left + 2.
         pc::Array<std::string> lines(0, 25);
-        lines[8] = "The box grew from its middle, one frame per row,";
-        lines[9] = "with a rising tone, and showed this text as it";
-        lines[10] = "grew. The title sits on its top border and the";
-        lines[11] = "shadow falls to the lower right.";
-        lines[13] = "EXPLBOX gives nothing back: the box stays on";
-        lines[14] = "the screen until it is drawn over.";
-        lines[16] = "Press any key for the menu.";
-        int16_t lineCount = 17;
+        lines[7] = "The box grew from its middle, one frame per row,";
+        lines[8] = "with a rising tone, and showed this text as it";
+        lines[9] = "grew. The title sits on the top border and the";
+        lines[10] = "shadow falls to the lower right.";
+        lines[12] = "Nothing comes back from this routine: the box";
+        lines[13] = "stays on the screen until it is drawn over.";
+        lines[17] = "Press any key for the menu.";
+        int16_t lineCount = 18;
         std::string title = "Exploding box";
         entry::EXPLBOX(top, left, bottom, right, delay, style, s_.frame, s_.screen, shadowChar, s_.shadow, title,
                        titleAttr, sound, lines, lineCount);
@@ -404,12 +459,11 @@ private:
         std::string key = waitKey();
         resultTitle_ = "Exploding box";
         result_ = {"Drew rows " + std::to_string(top) + "-" + std::to_string(bottom) + ", columns " +
-                       std::to_string(left) + "-" + std::to_string(right) + ", double frame, " +
-                       std::to_string(lineCount) + " text rows",
+                       std::to_string(left) + "-" + std::to_string(right) + ", double frame, text on rows 7-17",
                    "Title " + quoted(title) + ", shadow of character " + std::to_string(shadowChar) +
-                       " in attribute " + std::to_string(s_.shadow) + ", tone on, " +
-                       std::to_string(int(delay)) + " tick per frame",
-                   "Nothing comes back from it; the box was left by " + keyName(key)};
+                       " in attribute " + std::to_string(s_.shadow),
+                   "Rising tone from 1500 Hz, " + std::to_string(int(delay)) + " clock tick per frame",
+                   "Nothing comes back; the box was left with " + keyName(key)};
     }
 
     const Scheme& s_;
