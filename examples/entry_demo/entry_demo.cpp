@@ -1,8 +1,9 @@
 // The data-entry routines on the user's terminal: a pick-list menu of demos,
 // each running one routine on a screen of its own. Back at the menu, a panel
-// shows what the routine gave back (values, exit key, position). The values
-// of every demo are kept while the program runs, so a demo opened again
-// starts from what was left in it. Esc in the menu ends the program.
+// shows what the routine gave back (values, exit key, position). The forms,
+// the grid and the tag list keep their values while the program runs, so a
+// demo opened again starts from what was left in it. Esc in the menu ends
+// the program.
 //
 // Menu screen (rows 1-25):
 //   1      title bar
@@ -75,8 +76,8 @@ std::string waitKey() {
     return key;
 }
 
-// The lines of the panel, joined into as few lines of the panel's width as
-// the items allow (for lists of values).
+// Adds the items to the panel's lines, as many to a line as the panel's width
+// allows (for lists of values).
 void addPacked(std::vector<std::string>& out, const std::vector<std::string>& items, const std::string& indent) {
     std::string line = indent;
     for (const std::string& item : items) {
