@@ -107,6 +107,22 @@ std::string sliceToWidth(const std::string& text, int from, int width) {
     return s;
 }
 
+FieldLayout fieldsOf(int count, const pc::Array<std::string>& values, const pc::Array<int16_t>& rows,
+                     const pc::Array<int16_t>& cols, const pc::Array<std::string>& masks,
+                     const pc::Array<int16_t>& keyParams, int maxRow, int maxCol) {
+    FieldLayout f;
+    f.count = count;
+    f.takesPart = [&, maxRow, maxCol](int i) {
+        if (!values.has(i) || !rows.has(i) || !cols.has(i) || !masks.has(i) || !keyParams.has(i)) return false;
+        return rows[i] >= 1 && rows[i] <= maxRow && cols[i] >= 1 && cols[i] <= maxCol &&
+               hasEditablePosition(masks[i]);
+    };
+    f.row = [&rows](int i) { return int(rows[i]); };
+    f.col = [&cols](int i) { return int(cols[i]); };
+    f.width = [&masks](int i) { return int(masks[i].size()); };
+    return f;
+}
+
 bool hasEditablePosition(const std::string& mask) {
     return std::any_of(mask.begin(), mask.end(), [](char m) { return m != ' '; });
 }

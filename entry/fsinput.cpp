@@ -19,18 +19,8 @@ void FSINPUT(const int16_t& count, pc::Array<std::string>& values, const pc::Arr
              const pc::Array<int16_t>& cols, const pc::Array<std::string>& masks, int16_t& current,
              int16_t& cursorPos, std::string& exitKey, const pc::Array<int16_t>& keyParams) {
     const int n = count;
-    detail::FieldLayout f;
-    f.count = n;
-    f.takesPart = [&](int i) {
-        if (!values.has(i) || !rows.has(i) || !cols.has(i) || !masks.has(i) || !keyParams.has(i)) return false;
-        // A field must start on the 25 x 80 screen; a mask of blanks only
-        // would end its edit at once with an empty key and spin the form.
-        return rows[i] >= 1 && rows[i] <= 25 && cols[i] >= 1 && cols[i] <= 80 &&
-               detail::hasEditablePosition(masks[i]);
-    };
-    f.row = [&](int i) { return int(rows[i]); };
-    f.col = [&](int i) { return int(cols[i]); };
-    f.width = [&](int i) { return int(masks[i].size()); };
+    // A field must start on the 25 x 80 screen.
+    const detail::FieldLayout f = detail::fieldsOf(n, values, rows, cols, masks, keyParams, 25, 80);
 
     const detail::Extent e = detail::extentOf(f);
     if (n < 1 || !e.any) {

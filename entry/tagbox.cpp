@@ -68,21 +68,14 @@ void TAGBOX(const int16_t& saveSeg, const int16_t& videoSeg, const int16_t& page
     if (saveSeg != 0) tk::BLKMOVE(videoSeg, pageOff, kScreenBytes, saveSeg, 0);
     int ch = std::clamp<int>(choice, 1, n);
     if (perPage >= n) gFirstVisible = 1;
-    if (boxStyle != 0) tk::VBOX(normalAttr, boxStyle, frameAttr, page, topRow, leftCol, bottomRow, rightCol);
-    else
-        tk::VBOX(normalAttr, 32, frameAttr, page, int16_t(topRow + 1), int16_t(leftCol + 1), int16_t(bottomRow - 1),
-                 int16_t(rightCol - 1));
+    pick::drawListBox(normalAttr, boxStyle, frameAttr, page, topRow, leftCol, bottomRow, rightCol);
 
     std::vector<int> posRow(size_t(n) + 1), posCol(size_t(n) + 1);
     auto redraw = [&] {
         std::fill(posRow.begin(), posRow.end(), 0);
         std::fill(posCol.begin(), posCol.end(), 0);
         ch = std::clamp(ch, 1, n);
-        int first = std::max(gFirstVisible, 1);
-        while (first + perPage - 1 < ch) first += rowsPerCol;
-        while (ch < first) first -= rowsPerCol;
-        first = std::max(first, 1);  // the window [1, perPage] still holds ch
-        gFirstVisible = first;
+        const int first = gFirstVisible = pick::firstVisible(gFirstVisible, ch, perPage, rowsPerCol);
         for (int k = 0; k < columns; ++k) {
             for (int r = 0; r < rowsPerCol; ++r) {
                 const int i = first + k * rowsPerCol + r;

@@ -7,6 +7,7 @@
 #include "entry/vinput.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "entry/internal/form_rules.h"
 #include "pc/console.h"
@@ -25,15 +26,8 @@ void VINPUT(const int16_t& count, pc::Array<std::string>& values, const pc::Arra
             const int16_t& lineCount, const int16_t& textAttr, const int16_t& fieldAttr, const int16_t& redraw,
             const pc::Array<int16_t>& keyParams) {
     const int n = count;
-    detail::FieldLayout f;
-    f.count = n;
-    f.takesPart = [&](int i) {
-        if (!values.has(i) || !rows.has(i) || !cols.has(i) || !masks.has(i) || !keyParams.has(i)) return false;
-        return rows[i] >= 1 && cols[i] >= 1 && detail::hasEditablePosition(masks[i]);
-    };
-    f.row = [&](int i) { return int(rows[i]); };
-    f.col = [&](int i) { return int(cols[i]); };
-    f.width = [&](int i) { return int(masks[i].size()); };
+    // Fields lie anywhere on the page, however far down or right.
+    const detail::FieldLayout f = detail::fieldsOf(n, values, rows, cols, masks, keyParams, INT_MAX, INT_MAX);
 
     const detail::Extent e = detail::extentOf(f);
     if (n < 1 || !e.any) {

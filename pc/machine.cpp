@@ -203,10 +203,10 @@ void Machine::setUpDataArea() {
     bda::pokew(*this, bda::kCrtBasePort, p.crtBasePort());
     bda::poke(*this, bda::kCrtModeCtl, 0x29);  // 80-column text, video on, blink on
     bda::poke(*this, bda::kRows, 24);
-    // ROM: model byte FCh (AT class) and release date, written past the ROM guard.
+    // ROM: model byte FCh (AT class) and release date.
     const char* date = "01/10/84";
-    for (int i = 0; i < 8; ++i) mem_[linear(rom::kSegment, uint16_t(rom::kReleaseDate + i))] = uint8_t(date[i]);
-    mem_[linear(rom::kSegment, rom::kModelByte)] = 0xFC;
+    for (int i = 0; i < 8; ++i) setRomByte(uint16_t(rom::kReleaseDate + i), uint8_t(date[i]));
+    setRomByte(rom::kModelByte, 0xFC);
 }
 
 void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) {

@@ -80,21 +80,14 @@ void PICKBOX(int16_t saveSeg, int16_t videoSeg, int16_t page, int16_t topRow, in
     if (saveSeg != 0) copyArea(true, saveSeg, videoSeg, page, topRow, leftCol, bottomRow, rightCol);
     int ch = std::max<int>(choice, 1);
     if (g.perPage >= n) gFirstVisible = 1;
-    if (boxStyle != 0) VBOX(normalAttr, boxStyle, frameAttr, page, topRow, leftCol, bottomRow, rightCol);
-    else
-        VBOX(normalAttr, 32, frameAttr, page, int16_t(topRow + 1), int16_t(leftCol + 1), int16_t(bottomRow - 1),
-             int16_t(rightCol - 1));
+    pick::drawListBox(normalAttr, boxStyle, frameAttr, page, topRow, leftCol, bottomRow, rightCol);
 
     std::vector<int> posRow(size_t(n) + 1), posCol(size_t(n) + 1);
     auto redraw = [&] {
         std::fill(posRow.begin(), posRow.end(), 0);
         std::fill(posCol.begin(), posCol.end(), 0);
         ch = std::clamp(ch, 1, n);
-        int first = std::max(gFirstVisible, 1);
-        while (first + g.perPage - 1 < ch) first += g.rowsPerCol;
-        while (ch < first) first -= g.rowsPerCol;
-        first = std::max(first, 1);  // a first item left over from another box
-        gFirstVisible = first;
+        const int first = gFirstVisible = pick::firstVisible(gFirstVisible, ch, g.perPage, g.rowsPerCol);
         for (int k = 0; k < g.columns; ++k) {
             for (int r = 0; r < g.rowsPerCol; ++r) {
                 const int i = first + k * g.rowsPerCol + r;

@@ -7,19 +7,18 @@
 namespace tk {
 
 namespace {
-struct Display {
-    uint16_t seg;
+struct CursorShapes {
     int16_t ovrTop, ovrBottom, insTop, insBottom;
 };
 // Monochrome cells have scan lines 0-13, colour cells 0-7.
-constexpr Display kMono{0xB000, 0, 13, 5, 13};
-constexpr Display kColour{0xB800, 0, 7, 4, 7};
+constexpr CursorShapes kMono{0, 13, 5, 13};
+constexpr CursorShapes kColour{0, 7, 4, 7};
 }  // namespace
 
 void TBINIT(int16_t& videoSeg, int16_t& ovrCursorTop, int16_t& ovrCursorBottom, int16_t& insCursorTop,
             int16_t& insCursorBottom) {
-    const Display& d = detail::startsMonochrome() ? kMono : kColour;
-    videoSeg = int16_t(d.seg);
+    const CursorShapes& d = detail::startsMonochrome() ? kMono : kColour;
+    videoSeg = int16_t(detail::startupSegment());
     ovrCursorTop = d.ovrTop;
     ovrCursorBottom = d.ovrBottom;
     insCursorTop = d.insTop;

@@ -17,7 +17,7 @@
 namespace tk {
 
 namespace {
-constexpr uint16_t kUnknown = 0x00FF, kMono = 0xB000, kColour = 0xB800;
+constexpr uint16_t kUnknown = 0x00FF, kMono = detail::kMonoSegment, kColour = detail::kColourSegment;
 uint16_t gSegment = kUnknown;
 uint8_t gNoWait = 0;
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "pc/array.h"
+
 namespace entry::detail {
 
 // What a key that ended an edit asks of the form.
@@ -33,6 +35,15 @@ struct FieldLayout {
     std::function<bool(int)> takesPart;
     std::function<int(int)> row, col, width;
 };
+
+// The layout of a form given as the caller's arrays. Field i takes part when
+// every array has an element i, it starts at row 1..maxRow and column
+// 1..maxCol, and its mask has a position to edit (a mask of blanks only
+// would end its edit at once with an empty key and spin the form). The
+// layout refers to the arrays, which must outlive it.
+FieldLayout fieldsOf(int count, const pc::Array<std::string>& values, const pc::Array<int16_t>& rows,
+                     const pc::Array<int16_t>& cols, const pc::Array<std::string>& masks,
+                     const pc::Array<int16_t>& keyParams, int maxRow, int maxCol);
 
 // The smallest and largest row and column of the fields that take part.
 struct Extent {

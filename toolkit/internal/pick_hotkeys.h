@@ -1,8 +1,11 @@
-// Helpers shared by the two menus (PICK123, PICKBOX): hot-key strings and the
-// item field text. Private to the toolkit.
+// Helpers shared by the menus (PICK123, PICKBOX, and the tagging list of the
+// entry routines): hot-key strings, the item field text, the list's frame and
+// its column-at-a-time scrolling. Private to the toolkit and those routines.
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "toolkit/video.h"
 
 namespace tk::pick {
 
@@ -44,6 +47,26 @@ inline void decodeKey(std::string& key, int16_t& extCode, int16_t& keyCode) {
     } else if (key.size() >= 2) {
         extCode = int16_t((unsigned char)key[1]);
     }
+}
+
+// The list's box: framed in boxStyle, or with boxStyle 0 a blank area one
+// cell inside the given corners.
+inline void drawListBox(int16_t normalAttr, int16_t boxStyle, int16_t frameAttr, int16_t page, int16_t topRow,
+                        int16_t leftCol, int16_t bottomRow, int16_t rightCol) {
+    if (boxStyle != 0) VBOX(normalAttr, boxStyle, frameAttr, page, topRow, leftCol, bottomRow, rightCol);
+    else
+        VBOX(normalAttr, 32, frameAttr, page, int16_t(topRow + 1), int16_t(leftCol + 1), int16_t(bottomRow - 1),
+             int16_t(rightCol - 1));
+}
+
+// The item at the top of the first column so that item ch is in view:
+// starting from the one shown last, the list moves a whole column at a time,
+// and never starts before item 1 (a first item left over from another list).
+inline int firstVisible(int remembered, int ch, int perPage, int rowsPerCol) {
+    int first = remembered < 1 ? 1 : remembered;
+    while (first + perPage - 1 < ch) first += rowsPerCol;
+    while (ch < first) first -= rowsPerCol;
+    return first < 1 ? 1 : first;
 }
 
 }  // namespace tk::pick
