@@ -19,6 +19,11 @@ Machine::Machine() : mem_(kMemorySize, 0), console_(std::make_unique<Console>(*t
     front_ = &nullFront_;
 }
 
+FileSystem& Machine::hostFiles() {
+    if (!hostFiles_) hostFiles_ = std::make_unique<HostFileSystem>();
+    return *hostFiles_;
+}
+
 Machine::~Machine() = default;
 
 Machine& machine() {
@@ -112,8 +117,22 @@ FarPtr Machine::installHandler(std::function<void(Regs&)> handler) {
     return FarPtr{kHandlerSeg, uint16_t(kHandlerBase + handlers_.size() - 1)};
 }
 
+void Machine::installHandlerAt(FarPtr at, std::function<void(Regs&)> handler) {
+    for (auto& p : placed_)
+        if (p.at.seg == at.seg && p.at.off == at.off) {
+            p.handler = std::move(handler);
+            return;
+        }
+    placed_.push_back({at, std::move(handler)});
+}
+
 void Machine::interrupt(uint8_t number, Regs& r) {
     FarPtr v = vector(number);
+    for (auto& p : placed_)
+        if (p.at.seg == v.seg && p.at.off == v.off) {
+            if (p.handler) p.handler(r);
+            return;
+        }
     if (v.seg != kHandlerSeg || v.off < kHandlerBase) return;  // no handler: a bare IRET
     size_t i = v.off - kHandlerBase;
     if (i < handlers_.size() && handlers_[i]) handlers_[i](r);
@@ -209,13 +228,17 @@ void Machine::setUpDataArea() {
     setRomByte(rom::kModelByte, 0xFC);
 }
 
-void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) {
+void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) { reset(adapter, clock, front, hostFiles()); }
+
+void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front, FileSystem& files) {
     std::fill(mem_.begin(), mem_.end(), 0);
     ports_.clear();
     windows_.clear();
     owned_.clear();
     handlers_.clear();
+    placed_.clear();
     adapter_ = adapter;
+    files_ = &files;
     clock_ = &clock;
     front_ = &front;
     emptyPolls_ = 0;
@@ -232,6 +255,7 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front) {
 
     attachStandardDevices(*this);
     installVideoBios(*this);
+    installDos(*this);
     console_->reset();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pc/adapter.h"
+#include "pc/file_system.h"
 #include "pc/host.h"
 #include "pc/types.h"
 
@@ -59,8 +60,10 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // A fresh machine: memory cleared, BIOS data area, vectors, devices.
-    // The host objects must outlive the machine's use of them.
+    // The host objects must outlive the machine's use of them. Without a
+    // file system the machine's disks are the host's own (HostFileSystem).
     void reset(Adapter adapter, Clock& clock, FrontEnd& front);
+    void reset(Adapter adapter, Clock& clock, FrontEnd& front, FileSystem& files);
     Adapter adapter() const { return adapter_; }
     const AdapterProfile& profile() const { return profileOf(adapter_); }
     // The segment the BIOS shows text in (B000h or B800h by the profile).
@@ -93,6 +96,10 @@ public:
     // Interrupts through the vector table.
     void interrupt(uint8_t number, Regs& r);
     FarPtr installHandler(std::function<void(Regs&)> handler);
+    // A handler at an address of the caller's choosing (a resident program
+    // whose entry offset callers check). A later one at the same address
+    // replaces it. Reset forgets every handler.
+    void installHandlerAt(FarPtr at, std::function<void(Regs&)> handler);
     FarPtr vector(uint8_t number);
     void setVector(uint8_t number, FarPtr p);
 
@@ -119,6 +126,7 @@ public:
     Clock& clock() { return *clock_; }
     FrontEnd& frontEnd() { return *front_; }
     Console& console() { return *console_; }
+    FileSystem& files() { return files_ ? *files_ : hostFiles(); }
 
     // Devices are made and owned by the machine until the next reset.
     template <class D, class... A>
@@ -147,17 +155,25 @@ private:
     };
     MemoryWindow* windowAt(uint32_t a) const;
     void setUpDataArea();
+    FileSystem& hostFiles();
 
     std::vector<uint8_t> mem_;
     std::vector<MemoryRange> windows_;
     std::vector<PortRange> ports_;
+    struct PlacedHandler {
+        FarPtr at;
+        std::function<void(Regs&)> handler;
+    };
     std::vector<std::function<void(Regs&)>> handlers_;
+    std::vector<PlacedHandler> placed_;
     std::vector<std::unique_ptr<Device>> owned_;
     std::unique_ptr<Console> console_;
     Adapter adapter_ = Adapter::VgaColour;
     Clock* clock_ = nullptr;
     FrontEnd* front_ = nullptr;
+    FileSystem* files_ = nullptr;
     NullFrontEnd nullFront_;
+    std::unique_ptr<HostFileSystem> hostFiles_;
     HostClock hostClock_;
     int64_t tickBaseMicros_ = 0;  // monotonic time at which the tick count was tickBase_
     uint64_t tickBase_ = 0;       // ticks since the midnight at reset
@@ -172,5 +188,7 @@ Machine& machine();
 void installVideoBios(Machine& m);
 // Makes and attaches the standard devices (pc/devices.cpp lists them).
 void attachStandardDevices(Machine& m);
+// Installs the DOS services (interrupt 21h) and the vectors DOS sets up.
+void installDos(Machine& m);
 
 }  // namespace pc
