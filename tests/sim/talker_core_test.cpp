@@ -31,7 +31,7 @@ struct Range {
     bool has(uint32_t a) const { return a >= start && a < end; }
 };
 
-struct Part {
+struct Chip {
     const char* name;
     const char* talker;
     uint16_t regs;
@@ -45,11 +45,11 @@ struct Part {
     uint32_t epromCycles;  // the EPROM pulse the part needs
 };
 
-const Part kA1{"A1", "PROGE9.MX", 0x1000, 0x0000, 0x100, 256, 0x00FF, {0xB600, 0xB800}, {}, 0x3B, 0, 0x01, 0};
-const Part kE9{"E9", "PROGE9.MX", 0x1000, 0x0000, 0x200, 256, 0x01FF, {0xB600, 0xB800}, {0xD000, 0x10000},
+const Chip kA1{"A1", "PROGE9.MX", 0x1000, 0x0000, 0x100, 256, 0x00FF, {0xB600, 0xB800}, {}, 0x3B, 0, 0x01, 0};
+const Chip kE9{"E9", "PROGE9.MX", 0x1000, 0x0000, 0x200, 256, 0x01FF, {0xB600, 0xB800}, {0xD000, 0x10000},
                0x3B, 0x20, 0x01, 4000};
-const Part kE2{"E2", "PROGE2.MX", 0x1000, 0x0000, 0x100, 256, 0x00FF, {0xF800, 0x10000}, {}, 0x3B, 0, 0x01, 0};
-const Part kD3{"D3",
+const Chip kE2{"E2", "PROGE2.MX", 0x1000, 0x0000, 0x100, 256, 0x00FF, {0xF800, 0x10000}, {}, 0x3B, 0, 0x01, 0};
+const Chip kD3{"D3",
                "PROGD3.MX",
                sim::kD3RegisterBase,
                sim::kD3DownloadStart,
@@ -72,9 +72,9 @@ uint64_t charCycles(uint8_t baud) {
 }
 
 // The part around the core.
-class PartBus {
+class ChipBus {
 public:
-    PartBus(const Part& part, const sim::Core& core, std::vector<uint8_t> hostBytes)
+    ChipBus(const Chip& part, const sim::Core& core, std::vector<uint8_t> hostBytes)
         : p_(part), core_(core), host_(std::move(hostBytes)) {
         mem.fill(0xFF);  // erased PROM; nothing answers elsewhere
         std::fill(mem.begin() + p_.ramBase, mem.begin() + p_.ramEnd, 0x00);
@@ -124,7 +124,7 @@ private:
         uint16_t address;
         uint8_t value;
     };
-    const Part& p_;
+    const Chip& p_;
     const sim::Core& core_;
     std::vector<uint8_t> host_;
     size_t next_ = 0;                  // the host byte to come
@@ -226,13 +226,13 @@ private:
 // The core on the part; the part reads the core's cycle count as its clock.
 struct Rig : sim::Bus {
     sim::Core core{*this};
-    PartBus part;
-    Rig(const Part& p, std::vector<uint8_t> hostBytes) : part(p, core, std::move(hostBytes)) {}
+    ChipBus part;
+    Rig(const Chip& p, std::vector<uint8_t> hostBytes) : part(p, core, std::move(hostBytes)) {}
     uint8_t read(uint16_t a) override { return part.read(a); }
     void write(uint16_t a, uint8_t v) override { part.write(a, v); }
 };
 
-std::vector<uint8_t> talkerBytes(const Part& part) {
+std::vector<uint8_t> talkerBytes(const Chip& part) {
     std::ifstream in(std::string(KIT_TALKER_DIR) + "/" + part.talker);
     std::vector<uint8_t> bytes;
     std::string line;
@@ -273,8 +273,8 @@ struct TalkerRun {
 
 // Loads the talker as the bootstrap loader does and runs it until it jumps
 // out of its room (or a generous cycle budget runs out).
-TalkerRun runTalker(const Part& part, Rig& rig) {
-    PartBus& bus = rig.part;
+TalkerRun runTalker(const Chip& part, Rig& rig) {
+    ChipBus& bus = rig.part;
     sim::Core& core = rig.core;
     TalkerRun run;
     run.talker = talkerBytes(part);
@@ -299,7 +299,7 @@ TalkerRun runTalker(const Part& part, Rig& rig) {
 
 struct LoadCase {
     const char* what;
-    const Part& part;
+    const Chip& part;
     std::map<uint16_t, uint8_t> before;  // cells that are not erased at the start
     std::vector<Record> records;
     std::map<uint16_t, uint8_t> after;   // every cell a record names, as it must end
@@ -341,7 +341,7 @@ TEST(TalkerOnCore, EachLoadProgramsEchoesTheReadBackAndHandsOver) {
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(std::string(c.part.name) + ": " + c.what);
         Rig rig(c.part, wire(c.records));
-        PartBus* bus = &rig.part;
+        ChipBus* bus = &rig.part;
         for (auto [a, v] : c.before) bus->mem[a] = v;
 
         TalkerRun run = runTalker(c.part, rig);
@@ -369,7 +369,7 @@ TEST(TalkerOnCore, EachLoadProgramsEchoesTheReadBackAndHandsOver) {
 // clear of its code.
 TEST(TalkerOnCore, KeepsTheLineTheTimingTheCopAndItsStackRight) {
     struct Keep {
-        const Part& part;
+        const Chip& part;
         std::vector<Record> records;  // one EEPROM and/or one EPROM byte
         uint64_t shortest, longest;   // bounds on every pulse, E cycles
     };
@@ -383,7 +383,7 @@ TEST(TalkerOnCore, KeepsTheLineTheTimingTheCopAndItsStackRight) {
     for (const Keep& c : cases) {
         SCOPED_TRACE(c.part.name);
         Rig rig(c.part, wire(c.records));
-        PartBus& bus = rig.part;
+        ChipBus& bus = rig.part;
         TalkerRun run = runTalker(c.part, rig);
         ASSERT_TRUE(run.left);
         EXPECT_EQ(bus.broken, std::vector<std::string>{});
