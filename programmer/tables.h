@@ -33,6 +33,10 @@ struct PartRow {
     int16_t hotPos;   // 1-based place of the hot letter within the name
     char hotKey;      // the same character
     int16_t fillSize; // 256, or 1000: the bootstrap download is not filled
+    // The connection test sends JMP jumpHi jumpLo: the part's bootstrap
+    // loader entry (the boot ROM's reset vector), so the part is back in its
+    // loader afterwards. $BF54 on the 711E9, whose $BF40 lies inside its boot
+    // ROM's EPROM programming routine; the D3's $BF46 is unconfirmed.
     std::string_view jumpHi, jumpLo;
     std::string_view talkerFile;
 };
@@ -41,7 +45,7 @@ inline constexpr std::array<PartRow, 5> kPartRows{{
     {"MC68HC11A1", 10, '1', 256, "BF", "40", "PROGE9.MX"},
     {"MC68HC811A2", 10, 'A', 256, "BF", "40", "PROGE2.MX"},
     {"MC68HC811E2", 10, 'E', 256, "BF", "40", "PROGE2.MX"},
-    {"MC68HC711E9", 11, '9', 1000, "BF", "40", "PROGE9.MX"},
+    {"MC68HC711E9", 11, '9', 1000, "BF", "54", "PROGE9.MX"},
     {"MC68HC711D3", 10, 'D', 1000, "BF", "46", "PROGD3.MX"},
 }};
 

@@ -6,8 +6,7 @@
 # pseudo-terminal (build/demo/run/com2); the simulator (hc11sim) serves an
 # MC68HC711E9 there. The working directory build/demo/run holds the program to
 # load (blink.s19, assembled from examples/blink.asm by our assembler) and the
-# talker files, which for the simulated part are only stand-ins assembled from
-# examples/sim_talker.asm: they are not firmware for a real part.
+# talker files the build assembles from talkers/ beside loadall.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,10 +19,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF \
 cmake --build "$build" -j"$(nproc)" --target as loadall hc11sim
 
 cd "$run"
-cp "$root/examples/blink.asm" "$root/examples/sim_talker.asm" .
+cp "$root/examples/blink.asm" .
 "$root/$build/as/as" blink.asm >/dev/null
-"$root/$build/as/as" sim_talker.asm >/dev/null
-for talker in PROGE9.MX PROGE2.MX PROGD3.MX; do cp sim_talker.s19 "$talker"; done
+cp "$root/$build/programmer/"PROG*.MX .
 
 rm -f com2
 "$root/$build/sim/hc11sim" --part E9 --link "$run/com2" --image programmed.s19 >hc11sim.log 2>&1 &

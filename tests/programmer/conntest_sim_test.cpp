@@ -22,7 +22,7 @@ TEST_F(SimTest, ConnectionTestSendsTheJumpAndFillsOnlyThePartsThatNeedIt) {
     const PartWire cases[] = {
         {"A1", '1', filled({0xFF, 0x7E, 0xBF, 0x40}, 257), 255},
         {"E2", 'E', filled({0xFF, 0x7E, 0xBF, 0x40}, 257), 255},
-        {"E9", '9', {0xFF, 0x7E, 0xBF, 0x40}, 3},
+        {"E9", '9', {0xFF, 0x7E, 0xBF, 0x54}, 3},
         {"D3", 'D', {0xFF, 0x7E, 0xBF, 0x46}, 3},
     };
     for (const PartWire& c : cases) {

@@ -111,7 +111,7 @@ TEST_F(ProgrammerTest, PartSelectionRecordsThePartsSettings) {
         {"1", "MC68HC11A1", 1, 256, "40", "PROGE9.MX"},
         {"a", "MC68HC811A2", 2, 256, "40", "PROGE2.MX"},
         {"<Down><Down><Enter>", "MC68HC811E2", 3, 256, "40", "PROGE2.MX"},
-        {"9", "MC68HC711E9", 4, 1000, "40", "PROGE9.MX"},
+        {"9", "MC68HC711E9", 4, 1000, "54", "PROGE9.MX"},
         {"<Right><Right><Enter>", "MC68HC711D3", 5, 1000, "46", "PROGD3.MX"},
     };
     for (const PartCase& c : cases) {

@@ -1,0 +1,30 @@
+// The MC68HC711D3 facts that no primary source at hand confirms, in one place:
+// the simulated D3 and the D3 talker (its assembly equates are generated from
+// this file at build time) both take them from here. Change a value here once
+// it is confirmed on a part, and both follow.
+//
+// Every line that defines a value keeps the form
+//     inline constexpr uint16_t kName = 0x....;
+// which the talker build reads.
+#pragma once
+#include <cstdint>
+
+namespace sim {
+
+// Register block: at $0000 (not at $1000 as on the A and E series).
+inline constexpr uint16_t kD3RegisterBase = 0x0000;
+// First RAM byte, where the bootstrap loader stores the download and jumps.
+inline constexpr uint16_t kD3DownloadStart = 0x0040;
+// The bootstrap loader's own start (the boot ROM's reset vector).
+inline constexpr uint16_t kD3LoaderEntry = 0xBF46;
+// EPROM programming register, as an offset into the register block.
+inline constexpr uint16_t kD3EpromControlOffset = 0x003B;
+// Its bits: the latch (address and data held for programming) and the
+// programming voltage on.
+inline constexpr uint16_t kD3EpromLatchBit = 0x0020;
+inline constexpr uint16_t kD3EpromProgramBit = 0x0001;
+// How long the programming voltage stays on for one byte, in E cycles
+// (2 ms at E = 2 MHz).
+inline constexpr uint16_t kD3EpromPulseCycles = 0x0FA0;
+
+}  // namespace sim
