@@ -24,7 +24,7 @@ inline constexpr PartModel kParts[] = {
     {"MC68HC11A1", "A1", 256, 0x0000, false, 0xBF40},
     {"MC68HC811A2", "A2", 256, 0x0000, false, 0xBF40},
     {"MC68HC811E2", "E2", 256, 0x0000, false, 0xBF40},
-    {"MC68HC711E9", "E9", 512, 0x0000, true, 0xBF40},
+    {"MC68HC711E9", "E9", 512, 0x0000, true, 0xBF54},
     {"MC68HC711D3", "D3", 192, 0x0040, true, 0xBF46},
 };
 
