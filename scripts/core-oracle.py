@@ -425,6 +425,11 @@ class Stream:
             x = r.choice([0, 1, 0xFFFF, d, (d + 1) & 0xFFFF, r.randrange(0x10000), r.randrange(16)])
             self.emit_mn("LDD", "imm16", self.word(d))
             self.emit_mn("LDX", "imm16", self.word(x))
+        elif mn == "DAA" and r.random() < 0.4:
+            # Any A with any H and C, the cases outside the manual's table too.
+            self.emit_mn("LDAA", "imm8", [r.randrange(256)])
+            self.emit_mn("TAP", "inh")
+            self.emit_mn("LDAA", "imm8", [r.randrange(256)])
         elif mn == "DAA" and r.random() < 0.7:
             bcd = lambda: r.randrange(10) << 4 | r.randrange(10)
             self.emit_mn("LDAA", "imm8", [bcd()])
@@ -464,8 +469,10 @@ class Stream:
             self.rom[v], self.rom[v + 1] = self.word(CATCH_ALL)
         self.rom[0xFFF6], self.rom[0xFFF7] = self.word(SWI_HANDLER)
         self.rom[0xFFFE], self.rom[0xFFFF] = self.word(LOAD)
-        # The stream: every documented opcode equally likely.
+        # The stream: every documented opcode equally likely, but for the few
+        # whose results depend most on their operands' values.
         pool = [o for o in OPS if o[0] not in EXCLUDED and o[1] != "WAI"]
+        pool += [o for o in pool if o[1] in ("DAA", "IDIV", "FDIV", "MUL")] * 4
         self.pc = LOAD
         self.randomize()
         n = 0
@@ -664,6 +671,10 @@ def main():
             total += len(records)
             print("seed %d: %d instructions, %d bytes" % (seed, len(records), os.path.getsize(path)))
     documented = [o[0] for o in OPS]
+    fewest = min((n, k) for k, n in covered.items())
+    print("fewest runs of one opcode: %d (%s); DAA %d, IDIV %d, FDIV %d, MUL %d" % (
+        fewest[0], " ".join("%02X" % b for b in fewest[1]), covered.get((0x19,), 0),
+        covered.get((0x02,), 0), covered.get((0x03,), 0), covered.get((0x3D,), 0)))
     missing = [k for k in documented if k not in covered and k != (0x3E,)]
     run = [k for k in documented if k in covered or k == (0x3E,)]
     print("%d instructions traced; %d distinct opcodes run, of %d documented (%d excluded: %s; "
