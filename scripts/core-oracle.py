@@ -417,7 +417,7 @@ class Stream:
         self.emit_mn("LDAA", "imm8", [r.randrange(256)])
         self.emit_mn("LDAB", "imm8", [r.randrange(256)])
 
-    def special_setup(self, mn):
+    def edge_setup(self, mn):
         """Operand set-ups that reach the edge cases of a few instructions."""
         r = self.rng
         if mn in ("IDIV", "FDIV") and r.random() < 0.6:
@@ -481,7 +481,7 @@ class Stream:
                 self.randomize()
             e = r.choice(pool)
             mn = e[1]
-            self.special_setup(mn)
+            self.edge_setup(mn)
             if mn in FLOW:
                 self.flow(e)
             else:
