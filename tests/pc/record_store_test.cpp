@@ -271,4 +271,82 @@ TEST_F(RecordStoreTest, ABatchIsDurableOnceFlushed) {
     EXPECT_EQ(s->distinctValues(0), 500u);
 }
 
+// The host file system with faults on call: writing refused, or a number of
+// syncs that fail.
+struct FaultyFiles final : pc::FileSystem {
+    pc::HostFileSystem& host;
+    bool refuseWriting = false;
+    int failingSyncs = 0;
+    explicit FaultyFiles(pc::HostFileSystem& h) : host(h) {}
+
+    struct File final : pc::HostFile {
+        FaultyFiles& owner;
+        std::unique_ptr<pc::HostFile> inner;
+        File(FaultyFiles& o, std::unique_ptr<pc::HostFile> f) : owner(o), inner(std::move(f)) {}
+        pc::FsStatus read(uint64_t o, void* b, size_t n, size_t& got) override { return inner->read(o, b, n, got); }
+        pc::FsStatus write(uint64_t o, const void* b, size_t n) override { return inner->write(o, b, n); }
+        pc::FsStatus size(uint64_t& n) override { return inner->size(n); }
+        pc::FsStatus truncate(uint64_t n) override { return inner->truncate(n); }
+        pc::FsStatus sync() override {
+            if (owner.failingSyncs > 0 && owner.failingSyncs--) return pc::FsStatus::critical(12);
+            return inner->sync();
+        }
+    };
+    pc::DriveKind drive(int n) const override { return host.drive(n); }
+    std::string root(int n) const override { return host.root(n); }
+    std::string startDirectory(int n) const override { return host.startDirectory(n); }
+    pc::FsStatus list(const std::string& d, std::vector<pc::HostEntry>& out) override { return host.list(d, out); }
+    pc::FsStatus stat(const std::string& p, pc::HostEntry& out) override { return host.stat(p, out); }
+    pc::FsStatus makeDirectory(const std::string& p) override { return host.makeDirectory(p); }
+    pc::FsStatus removeDirectory(const std::string& p) override { return host.removeDirectory(p); }
+    pc::FsStatus open(const std::string& p, pc::OpenMode mode, std::unique_ptr<pc::HostFile>& f) override {
+        if (refuseWriting && mode != pc::OpenMode::Read) return pc::FsStatus::dos(pc::doserr::kAccessDenied);
+        std::unique_ptr<pc::HostFile> inner;
+        pc::FsStatus s = host.open(p, mode, inner);
+        if (s.ok()) f = std::make_unique<File>(*this, std::move(inner));
+        return s;
+    }
+    pc::FsStatus rename(const std::string& a, const std::string& b) override { return host.rename(a, b); }
+    pc::FsStatus remove(const std::string& p) override { return host.remove(p); }
+    pc::FsStatus syncDirectory(const std::string& d) override { return host.syncDirectory(d); }
+};
+
+TEST_F(RecordStoreTest, AFailedSyncIsUndoneSoNothingUnacknowledgedStaysOrBlocksLaterChanges) {
+    createAndOpen().reset();
+    FaultyFiles faulty(files);
+    std::unique_ptr<RecordStore> s;
+    ASSERT_EQ(RecordStore::open(faulty, path, s), status::kOk);
+    ASSERT_EQ(s->insert(rec("BOLT", "AA")), status::kOk);
+    uint64_t size = fileSize();
+    faulty.failingSyncs = 1;
+    EXPECT_EQ(s->insert(rec("NUT ", "AA")), status::kDiskError);
+    EXPECT_EQ(fileSize(), size) << "the entry is cut off again";
+    EXPECT_EQ(s->records(), 1u);
+    EXPECT_EQ(s->insert(rec("PIN ", "BB")), status::kOk);
+
+    faulty.failingSyncs = 2;  // the undo cannot be made durable either
+    EXPECT_EQ(s->insert(rec("CAP ", "CC")), status::kDiskError);
+    EXPECT_EQ(s->insert(rec("AXLE", "CC")), status::kDiskError) << "no more changes once an undo failed";
+    s.reset();
+    s = openStore();
+    EXPECT_EQ(inOrder(*s, 0), (std::vector<std::string>{"BOLT", "PIN "}));
+}
+
+TEST_F(RecordStoreTest, AFileTheHostWillNotLetUsWriteOpensForReadingOnly) {
+    auto w = createAndOpen();
+    ASSERT_EQ(w->insert(rec("BOLT", "AA")), status::kOk);
+    w.reset();
+    FaultyFiles faulty(files);
+    faulty.refuseWriting = true;
+    std::unique_ptr<RecordStore> s;
+    ASSERT_EQ(RecordStore::open(faulty, path, s), status::kOk);
+    EXPECT_TRUE(s->readOnly());
+    RecordId id = 0;
+    EXPECT_EQ(s->findEqual(0, "BOLT", id), status::kOk);
+    EXPECT_EQ(s->insert(rec("NUT ", "AA")), status::kAccessDenied);
+    EXPECT_EQ(s->update(id, rec("BOLT", "BB")), status::kAccessDenied);
+    EXPECT_EQ(s->remove(id), status::kAccessDenied);
+    EXPECT_EQ(s->records(), 1u);
+}
+
 }  // namespace
