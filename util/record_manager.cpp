@@ -176,12 +176,12 @@ void BTRVSTAT(const std::string& fileName, pc::Array<int16_t>& flags, pc::Array<
 
     int s = 1;
     for (int k = 1; k <= indexes && 16 * size_t(s) + 16 <= described; ++s) {
-        const uint16_t spec = uint16_t(at + 16 * s);
-        const uint16_t f = get16(m, uint16_t(spec + 4));
-        if (positions.has(s)) positions[s] = int16_t(get16(m, spec));
-        if (lengths.has(s)) lengths[s] = int16_t(get16(m, uint16_t(spec + 2)));
+        const uint16_t item = uint16_t(at + 16 * s);
+        const uint16_t f = get16(m, uint16_t(item + 4));
+        if (positions.has(s)) positions[s] = int16_t(get16(m, item));
+        if (lengths.has(s)) lengths[s] = int16_t(get16(m, uint16_t(item + 2)));
         if (flags.has(s)) flags[s] = int16_t(f);
-        if (counts.has(k)) counts[k] = float(get32(m, uint16_t(spec + 6)));
+        if (counts.has(k)) counts[k] = float(get32(m, uint16_t(item + 6)));
         if (!(f & kKeySegmented)) ++k;
     }
     if (positions.has(0)) positions[0] = int16_t(s - 1);
@@ -209,10 +209,10 @@ void BCREATE(const pc::Array<int16_t>& flags, const pc::Array<int16_t>& position
     put16(m, at + 4, uint16_t(indexes));
     put16(m, at + 10, uint16_t(fileFlags));
     for (int i = 1; i <= n; ++i) {
-        const uint16_t spec = uint16_t(at + 16 * i);
-        put16(m, spec, uint16_t(positions.get(i)));
-        put16(m, uint16_t(spec + 2), uint16_t(lengths.get(i)));
-        put16(m, uint16_t(spec + 4), uint16_t(flags.get(i)));
+        const uint16_t item = uint16_t(at + 16 * i);
+        put16(m, item, uint16_t(positions.get(i)));
+        put16(m, uint16_t(item + 2), uint16_t(lengths.get(i)));
+        put16(m, uint16_t(item + 4), uint16_t(flags.get(i)));
     }
     int16_t length = int16_t(16 + 16 * n);
     std::string key = fileName + '\0';

@@ -100,7 +100,7 @@ TEST_F(RecordManagerCallsTest, APositionBlockOf127CharactersGivesStatus23Without
     EXPECT_EQ(calls, 1) << "128 characters are enough";
 }
 
-// The parameter block as the text lays it out, the caller's texts and status
+// The parameter block field by field, the caller's texts and status
 // word copied to the library's area and back, and the status as the result.
 TEST_F(RecordManagerCallsTest, BcallFillsTheParameterBlockAndCopiesTextsBack) {
     std::vector<uint16_t> seen;
@@ -311,7 +311,7 @@ TEST_F(RecordManagerCallsTest, BtrvstatReadsNoSpecificationPastTheDescriptionAnd
     struct Case {
         const char* why;
         uint16_t indexes, described;
-        int16_t specsRead;
+        int16_t specificationsRead;
     } cases[] = {
         {"no index", 0, 48, 0},
         {"three indexes, one specification given back", 3, 32, 1},
@@ -336,10 +336,10 @@ TEST_F(RecordManagerCallsTest, BtrvstatReadsNoSpecificationPastTheDescriptionAnd
         int16_t recordLength = 0, pageSize = 0, fileFlags = 0, status = -1;
         util::BTRVSTAT("ANY.DAT", flags, positions, lengths, recordLength, pageSize, fileFlags, counts, status);
         EXPECT_EQ(status, 0) << c.why;
-        EXPECT_EQ(positions[0], c.specsRead) << c.why;
+        EXPECT_EQ(positions[0], c.specificationsRead) << c.why;
         EXPECT_EQ(flags[0], int16_t(c.indexes)) << c.why;
-        EXPECT_EQ(positions[1], c.specsRead >= 1 ? 1 : -1) << c.why;
-        EXPECT_EQ(counts[1], c.specsRead >= 1 ? 101.0f : -1.0f) << c.why;
+        EXPECT_EQ(positions[1], c.specificationsRead >= 1 ? 1 : -1) << c.why;
+        EXPECT_EQ(counts[1], c.specificationsRead >= 1 ? 101.0f : -1.0f) << c.why;
         EXPECT_EQ(positions.size(), 2u) << c.why;
     }
 }
