@@ -50,7 +50,7 @@
 //   11 duplicate value in a key that allows none
 //   12 data length is not the record length (insert, update)
 //   13 data buffer shorter than a record (reads)
-//   14 key buffer shorter than the key
+//   14 key buffer shorter than the key (read equal; elsewhere the value is cut to fit)
 //   15 no current record (none read yet, or it was deleted)
 //   16 disk error
 //   17 access denied (a read-only file or directory)
