@@ -4,6 +4,7 @@
 
 #include "pc/bda.h"
 #include "pc/console.h"
+#include "pc/record_manager.h"
 
 namespace pc {
 
@@ -256,6 +257,7 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front, FileSystem& 
     attachStandardDevices(*this);
     installVideoBios(*this);
     installDos(*this);
+    rm::installRecordManager(*this);
     console_->reset();
 }
 
