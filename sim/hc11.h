@@ -55,7 +55,7 @@ struct Reaction {
 
 class Hc11 {
 public:
-    explicit Hc11(const PartModel& part) : part_(part) {}
+    explicit Hc11(const PartMap& part) : part_(part) {}
 
     Reaction receive(uint8_t c);
     // The line has been idle for four character times since the last byte.
@@ -64,7 +64,7 @@ public:
 
     int sciBaud() const { return phase_ == Phase::Talker || phase_ == Phase::Programmed ? 9600 : 1200; }
     Phase phase() const { return phase_; }
-    const PartModel& part() const { return part_; }
+    const PartMap& part() const { return part_; }
 
     // What happened so far.
     std::vector<std::vector<uint8_t>> downloads;  // completed downloads, in order
@@ -79,7 +79,7 @@ private:
     void endDownload();
     void talkerByte(uint8_t c, Reaction& r);
 
-    const PartModel& part_;
+    const PartMap& part_;
     Phase phase_ = Phase::WaitingForStart;
     int downloadPasses_ = 0;
     int talkerPasses_ = 0;

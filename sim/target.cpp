@@ -105,7 +105,7 @@ Target::Target(Options o) : opt_(std::move(o)) {}
 Target::~Target() { stop(); }
 
 bool Target::start(std::string& error) {
-    const PartModel* part = findPart(opt_.part);
+    const PartMap* part = findPart(opt_.part);
     if (!part) {
         error = "Unknown part " + opt_.part;
         return false;

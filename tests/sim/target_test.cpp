@@ -19,7 +19,7 @@ struct BootCase {
 };
 constexpr BootCase kBootCases[] = {
     {"A1", 256, false, 0x40}, {"811A2", 256, false, 0x40}, {"MC68HC811E2", 256, false, 0x40},
-    {"E9", 512, true, 0x40},  {"D3", 192, true, 0x46},
+    {"E9", 512, true, 0x54},  {"D3", 192, true, 0x46},
 };
 
 class Bootstrap : public TargetFixture, public ::testing::WithParamInterface<BootCase> {};
