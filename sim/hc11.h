@@ -22,21 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "sim/chip.h"
 #include "sim/parts.h"
 
 namespace sim {
 
 enum class Phase { WaitingForStart, Downloading, Talker, Programmed, Away };
 const char* phaseName(Phase p);
-
-struct PromImage {
-    std::array<uint8_t, 0x10000> bytes;
-    std::array<bool, 0x10000> written;
-    PromImage() {
-        bytes.fill(0xFF);
-        written.fill(false);
-    }
-};
 
 struct TalkerRecord {
     uint16_t address = 0;
