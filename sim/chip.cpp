@@ -77,6 +77,10 @@ void Chip::handOver(uint64_t txBusy) {
     regs_[reg::BAUD] = part_.handOver.baud;
     regs_[reg::SCCR2] = part_.handOver.sccr2;
     flags_ = scsr::TDRE | scsr::TC;
+    armed_ = 0;
+    tdrFull_ = shifting_ = shiftPhantom_ = false;
+    incoming_.clear();
+    sent_.clear();
     if (txBusy > 0) {
         shifting_ = shiftPhantom_ = true;
         shiftEnd_ = now_ + txBusy;

@@ -129,6 +129,7 @@ public:
     void receive(uint8_t value, bool framingError, uint64_t stopEnd);
     // Characters whose last bit has left, oldest first; taken once.
     std::vector<SciChar> takeSent();
+    bool hasSent() const { return !sent_.empty(); }
     bool irq() const;
 
     // For telling a program that only polls from one that works: counts of
