@@ -1,28 +1,39 @@
-// MC68HC711D3 facts that could not be checked against a primary source: the
-// register block, the EPROM programming register, its bits and pulse time,
-// the boot ROM's extent and loader entry, and the state its loader leaves.
-// They are assumptions, kept here and nowhere else: the simulated D3 reads
-// them from this file and the build generates the D3 talker's equates from it.
+// The MC68HC711D3 facts that no primary source at hand confirms, in one place:
+// the simulated D3 and the D3 talker (its assembly equates are generated from
+// this file at build time) both take them from here. Change a value here once
+// it is confirmed on a part, and both follow.
 //
-// Format (read by a CMake script): one constant per line, exactly
-//   inline constexpr uint16_t kName = 0xHHHH;
-// with a plain hexadecimal value, no expressions, then at most a comment.
+// Every line that defines a value keeps the form
+//     inline constexpr uint16_t kName = 0x....;
+// which the talker build reads.
 #pragma once
 #include <cstdint>
 
-namespace sim::d3 {
+namespace sim {
 
-inline constexpr uint16_t kRegisterBase = 0x0000;     // 64-byte register block
-inline constexpr uint16_t kEpromProgRegister = 0x003B;  // PPROG's place in that block
-inline constexpr uint16_t kEpromLatchBit = 0x0020;    // ELAT, as on the 711E9
-inline constexpr uint16_t kEpromProgramBit = 0x0001;  // EPGM, as on the 711E9
-inline constexpr uint16_t kEpromPulseCycles = 0x0FA0;  // 4000 E cycles = 2 ms, as on the 711E9
-inline constexpr uint16_t kBootRomBase = 0xBF00;      // holds PROGRAM and UPLOAD, as on the 711E9
-inline constexpr uint16_t kLoaderEntry = 0xBF46;      // the boot ROM's reset vector
-inline constexpr uint16_t kDownloadStart = 0x0040;    // first RAM byte and the loader's jump target
-inline constexpr uint16_t kStackTop = 0x00FF;         // SP at hand-over: top of RAM
-inline constexpr uint16_t kHandOverX = 0x0000;        // X at hand-over: the register block
-inline constexpr uint16_t kHandOverY = 0x0000;        // Y at hand-over: not known
-inline constexpr uint16_t kPseudoVectors = 0x00C4;    // SCI pseudo-vector; the others follow at 3-byte steps
+// Register block: at $0000 (not at $1000 as on the A and E series).
+inline constexpr uint16_t kD3RegisterBase = 0x0000;
+// First RAM byte, where the bootstrap loader stores the download and jumps.
+inline constexpr uint16_t kD3DownloadStart = 0x0040;
+// The bootstrap loader's own start (the boot ROM's reset vector).
+inline constexpr uint16_t kD3LoaderEntry = 0xBF46;
+// EPROM programming register, as an offset into the register block.
+inline constexpr uint16_t kD3EpromControlOffset = 0x003B;
+// Its bits: the latch (address and data held for programming) and the
+// programming voltage on.
+inline constexpr uint16_t kD3EpromLatchBit = 0x0020;
+inline constexpr uint16_t kD3EpromProgramBit = 0x0001;
+// How long the programming voltage stays on for one byte, in E cycles
+// (2 ms at E = 2 MHz).
+inline constexpr uint16_t kD3EpromPulseCycles = 0x0FA0;
+// The boot ROM's first address: it holds PROGRAM and UPLOAD, as on the 711E9.
+inline constexpr uint16_t kD3BootRomBase = 0xBF00;
+// The state the loader leaves when it jumps to the download: the stack at
+// the top of RAM, X at the register block, Y not known.
+inline constexpr uint16_t kD3StackTop = 0x00FF;
+inline constexpr uint16_t kD3HandOverX = 0x0000;
+inline constexpr uint16_t kD3HandOverY = 0x0000;
+// The SCI's RAM pseudo-vector; the others follow at 3-byte steps up to $00FD.
+inline constexpr uint16_t kD3PseudoVectors = 0x00C4;
 
-}  // namespace sim::d3
+}  // namespace sim

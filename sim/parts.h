@@ -5,7 +5,7 @@
 // Sources: the M68HC11 reference manual and the bootstrap-mode application
 // note. Rows or fields marked "assumed" could not be checked against a
 // primary source; the D3's are named in sim/d3_unconfirmed.h, which its row
-// reads.
+// reads (and the D3 talker's build too).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -86,10 +86,10 @@ inline constexpr PartMap kParts[] = {
      0xD000, 0x3000, 0x103B, 0x20, 0x01, kE9EpromPulseCycles, 0xBF00, 0xBF54, 0x00C4,
      {0x33, 0x0C, 0x01FF, 0x1068, 0xD000, 0xD0}},
     // 711D3: every assumption in sim/d3_unconfirmed.h.
-    {"MC68HC711D3", "D3", d3::kDownloadStart, 192, true, d3::kRegisterBase, 0, 0, false, false, kNoBprot, false,
-     0xFF, 0xF000, 0x1000, d3::kEpromProgRegister, uint8_t(d3::kEpromLatchBit), uint8_t(d3::kEpromProgramBit),
-     d3::kEpromPulseCycles, d3::kBootRomBase, d3::kLoaderEntry, d3::kPseudoVectors,
-     {0x33, 0x0C, d3::kStackTop, d3::kHandOverX, d3::kHandOverY, 0xD0}},
+    {"MC68HC711D3", "D3", kD3DownloadStart, 192, true, kD3RegisterBase, 0, 0, false, false, kNoBprot, false, 0xFF,
+     0xF000, 0x1000, uint16_t(kD3RegisterBase + kD3EpromControlOffset), uint8_t(kD3EpromLatchBit),
+     uint8_t(kD3EpromProgramBit), kD3EpromPulseCycles, kD3BootRomBase, kD3LoaderEntry, kD3PseudoVectors,
+     {0x33, 0x0C, kD3StackTop, kD3HandOverX, kD3HandOverY, 0xD0}},
 };
 
 // Finds a part by full name, by its short form ("E9") or by the short form
