@@ -99,8 +99,9 @@ public:
     // CONFIG latched again); RAM, EEPROM and EPROM keep their contents.
     void reset();
     // The state the boot ROM leaves when it jumps away: BAUD and SCCR2 from
-    // the part's table; the transmitter still busy for `txBusy` cycles with
-    // the loader's last echo (which the owner sends itself).
+    // the part's table, nothing received, the transmitter idle or still busy
+    // for `txBusy` cycles with the loader's last echo (which the owner sends
+    // itself); the COP's time starts.
     void handOver(uint64_t txBusy);
     // The loader's stores into RAM.
     void loadRam(uint16_t address, const std::vector<uint8_t>& bytes);

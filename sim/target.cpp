@@ -438,6 +438,8 @@ void Target::run() {
         }
     };
     auto leaveCore = [&](uint16_t pc) {
+        // The SCI finishes the characters it holds while the boot ROM runs.
+        while (chip.transmitting() && chip.nextEvent() != UINT64_MAX) chip.skipIdle(chip.nextEvent(), false);
         collectSent();
         L.running = false;
         char buf[160];

@@ -107,6 +107,17 @@ TEST_F(Core, TheConnectionTestsJumpRunsBackIntoTheLoaderOnEveryPart) {
     }
 }
 
+TEST_F(Core, ACharacterWrittenJustBeforeTheJumpBackStillGoesOut) {
+    start(coreOptions("E9"));
+    // LDAA #$41, STAA SCDR, JMP $BF54: the loader starts while the SCI still sends.
+    download({0x86, 0x41, 0xB7, 0x10, 0x2F, 0x7E, 0xBF, 0x54});
+    ASSERT_TRUE(link->waitReadable(2000));
+    EXPECT_EQ(link->readAll(), "A");
+    sim::State s = target->snapshot();
+    EXPECT_EQ(s.jumpBacks, 1);
+    EXPECT_EQ(s.phase, Phase::WaitingForStart);
+}
+
 TEST_F(Core, AJumpElsewhereIntoTheBootRomLeavesThePartSilentUntilReset) {
     struct Case {
         const char* part;
