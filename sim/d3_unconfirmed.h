@@ -26,5 +26,14 @@ inline constexpr uint16_t kD3EpromProgramBit = 0x0001;
 // How long the programming voltage stays on for one byte, in E cycles
 // (2 ms at E = 2 MHz).
 inline constexpr uint16_t kD3EpromPulseCycles = 0x0FA0;
+// The boot ROM's first address: it holds PROGRAM and UPLOAD, as on the 711E9.
+inline constexpr uint16_t kD3BootRomBase = 0xBF00;
+// The state the loader leaves when it jumps to the download: the stack at
+// the top of RAM, X at the register block, Y not known.
+inline constexpr uint16_t kD3StackTop = 0x00FF;
+inline constexpr uint16_t kD3HandOverX = 0x0000;
+inline constexpr uint16_t kD3HandOverY = 0x0000;
+// The SCI's RAM pseudo-vector; the others follow at 3-byte steps up to $00FD.
+inline constexpr uint16_t kD3PseudoVectors = 0x00C4;
 
 }  // namespace sim

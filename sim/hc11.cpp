@@ -1,28 +1,11 @@
 #include "sim/hc11.h"
 
-#include <cctype>
-
 namespace sim {
 
 const char* phaseName(Phase p) {
-    constexpr const char* names[] = {"waiting for start", "downloading", "talker", "programmed", "away"};
+    constexpr const char* names[] = {"waiting for start", "downloading", "talker", "programmed", "away",
+                                     "lost in the boot ROM"};
     return names[static_cast<int>(p)];
-}
-
-const PartModel* findPart(std::string_view name) {
-    auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    };
-    for (const PartModel& p : kParts) {
-        if (same(name, p.name) || same(name, p.alias)) return &p;
-        // "711E9", "811A2": the tail of the full name after "MC68HC"
-        if (p.name.size() > 6 && same(name, p.name.substr(6))) return &p;
-    }
-    return nullptr;
 }
 
 Reaction Hc11::receive(uint8_t c) {
@@ -37,6 +20,7 @@ Reaction Hc11::receive(uint8_t c) {
             note = "start byte";
         } else if (c == 0x00) {
             phase_ = Phase::Away;
+            jumpedToEeprom_ = true;
             note = "00 as first byte: jumped to EEPROM";
         } else {
             note = "ignored before the start byte";
@@ -58,6 +42,7 @@ Reaction Hc11::receive(uint8_t c) {
         return r;
     case Phase::Programmed:
     case Phase::Away:
+    case Phase::Lost:
         return r;
     }
     return r;
@@ -67,11 +52,39 @@ void Hc11::lineIdle() {
     if (waitsForIdle()) endDownload();
 }
 
+void Hc11::returnToLoader() {
+    ++jumpBacks;
+    phase_ = Phase::WaitingForStart;
+    note = "the program jumped back into the bootstrap loader";
+}
+
+void Hc11::lose(const std::string& why) {
+    phase_ = Phase::Lost;
+    note = why;
+}
+
+void Hc11::reset() {
+    phase_ = Phase::WaitingForStart;
+    current.clear();
+    jumpedToEeprom_ = false;
+    note = "reset";
+}
+
 void Hc11::endDownload() {
     downloads.push_back(current);
     const std::vector<uint8_t>& d = current;
     uint8_t hi = uint8_t(part_.loaderEntry >> 8), lo = uint8_t(part_.loaderEntry & 0xFF);
-    if (d.size() >= 3 && d[0] == 0x7E && d[1] == hi && d[2] == lo) {
+    jumpedToEeprom_ = false;
+    if (runsDownloads_) {
+        if (d.empty()) {
+            phase_ = Phase::Away;
+            note = "empty download: running whatever RAM holds";
+        } else {
+            phase_ = Phase::Talker;
+            ++talkerPasses_;
+            note = "the download runs";
+        }
+    } else if (d.size() >= 3 && d[0] == 0x7E && d[1] == hi && d[2] == lo) {
         ++jumpBacks;
         phase_ = Phase::WaitingForStart;
         note = "download jumps back into the bootstrap loader";

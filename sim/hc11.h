@@ -1,42 +1,40 @@
-// The simulated part's behaviour in bootstrap mode, without any I/O or time:
-// characters go in as the part's SCI received them, decisions come out.
+// The simulated part's bootstrap loader, without any I/O or time: characters
+// go in as the part's SCI received them, decisions come out.
 //
-//   WaitingForStart --FF--> Downloading --RAM full / idle--> (what was loaded)
+//   WaitingForStart --FF--> Downloading --RAM full / idle--> Talker
 //        ^                                                     |
-//        +------ download starts with JMP to the loader -------+
-//                                                              |
-//                        anything else: the talker <-----------+
-//   Talker: count N, then N x (address high, address low, length L,
-//           L - 3 data bytes written into the PROM image) --> Programmed
+//        +---- the program jumps to the loader's entry --------+
 //
 // A first byte of 00 jumps to EEPROM and an empty download runs whatever
-// RAM holds: the part is then Away and ignores the line. Other first bytes
-// are ignored (the real loader's answer to them is not known).
+// RAM holds: the part is then Away. Other first bytes are ignored (the real
+// loader's answer to them is not known). The loader talks at 1200 baud.
 //
-// The bootstrap loader talks at 1200 baud, the talker at 9600 (sciBaud()).
-// The PROM image starts erased (FF); programming only clears bits, as on
-// EPROM and EEPROM, and a mask records every address written.
+// What runs after the download is the owner's: the emulated core (Target)
+// runs it, and tells the loader when the program jumps back to it or into a
+// boot ROM routine the model does not have (Lost: silent until reset).
+//
+// The talker double: with runsDownloads false, the loader itself plays the
+// talker's protocol instead of running the download, for tests whose talker
+// file is an arbitrary blob. A download that begins with JMP to the loader's
+// entry then sends the part back to wait for a new start byte; any other
+// download starts the protocol at 9600 baud (sciBaud()):
+//   count N, then N x (address high, address low, length L,
+//   L - 3 data bytes written into the PROM image) --> Programmed
+// The double's PROM image starts erased (FF); programming only clears bits,
+// and a mask records every address written.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "sim/chip.h"
 #include "sim/parts.h"
 
 namespace sim {
 
-enum class Phase { WaitingForStart, Downloading, Talker, Programmed, Away };
+enum class Phase { WaitingForStart, Downloading, Talker, Programmed, Away, Lost };
 const char* phaseName(Phase p);
-
-struct PromImage {
-    std::array<uint8_t, 0x10000> bytes;
-    std::array<bool, 0x10000> written;
-    PromImage() {
-        bytes.fill(0xFF);
-        written.fill(false);
-    }
-};
 
 struct TalkerRecord {
     uint16_t address = 0;
@@ -55,16 +53,25 @@ struct Reaction {
 
 class Hc11 {
 public:
-    explicit Hc11(const PartModel& part) : part_(part) {}
+    explicit Hc11(const PartMap& part, bool runsDownloads = false) : part_(part), runsDownloads_(runsDownloads) {}
 
     Reaction receive(uint8_t c);
     // The line has been idle for four character times since the last byte.
     void lineIdle();
+    // The running program reached the loader's entry: wait for a start byte.
+    void returnToLoader();
+    // The running program entered a boot ROM routine the model does not have.
+    void lose(const std::string& why);
+    // The part was reset: back in the loader, waiting for a start byte.
+    void reset();
+    // Away: whether the loader jumped to EEPROM (first byte 00) rather than RAM.
+    bool jumpedToEeprom() const { return jumpedToEeprom_; }
+    int talkerPass() const { return talkerPasses_; }
     bool waitsForIdle() const { return phase_ == Phase::Downloading && part_.endsOnIdle; }
 
     int sciBaud() const { return phase_ == Phase::Talker || phase_ == Phase::Programmed ? 9600 : 1200; }
     Phase phase() const { return phase_; }
-    const PartModel& part() const { return part_; }
+    const PartMap& part() const { return part_; }
 
     // What happened so far.
     std::vector<std::vector<uint8_t>> downloads;  // completed downloads, in order
@@ -79,7 +86,9 @@ private:
     void endDownload();
     void talkerByte(uint8_t c, Reaction& r);
 
-    const PartModel& part_;
+    const PartMap& part_;
+    const bool runsDownloads_;
+    bool jumpedToEeprom_ = false;
     Phase phase_ = Phase::WaitingForStart;
     int downloadPasses_ = 0;
     int talkerPasses_ = 0;

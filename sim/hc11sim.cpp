@@ -1,7 +1,16 @@
 // hc11sim: serves a simulated HC11 part in bootstrap mode on a pseudo-terminal
 // until interrupted. Prints the slave's path (and makes a symlink to it with
 // --link) so that a programmer can open it as its serial port.
+//
+// The part is reset (back in its bootstrap loader, PROM kept) on SIGUSR1 and
+// when a new program opens the port: a process other than the last one that
+// had it open (found through inotify on the pty and /proc/*/fd).
+#include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -20,17 +29,24 @@ constexpr const char* kUsage =
     "usage: hc11sim [options]\n"
     "  --part NAME            A1, A2, E2, E9 (default) or D3\n"
     "  --link PATH            make PATH a symlink to the pseudo-terminal\n"
-    "  --image FILE           on exit, write the programmed PROM bytes to FILE as S-records\n"
+    "  --vpp                  programming voltage on XIRQ/VPP (EPROM can be programmed)\n"
+    "  --eeprom FILE          S-records: EEPROM, EPROM or CONFIG contents at start (else erased)\n"
+    "  --image FILE           on exit, write the programmed EEPROM and EPROM bytes to FILE as\n"
+    "                         S-records and print the part's time\n"
+    "  --trace                one line per instruction the part runs, to stderr\n"
+    "  --native-talker        test double: the loader answers the talker's protocol itself\n"
+    "                         instead of running the downloaded program\n"
     "  --echo                 plain echo target (no protocol), for benchmarks\n"
     "  --pace                 each character takes ten bit times on the line\n"
     "  --echo-delay-us N      delay every echo by N microseconds (slow target)\n"
-    "  --program-delay-us N   delay the echo of each talker data byte by N microseconds\n"
+    "  --program-delay-us N   with --native-talker: delay the echo of each data byte\n"
     "  --stray-gap-us N       time between a stray byte and the echo after it\n"
     "  --fault KIND:PHASE:BYTE[:PASS[:VALUE]]\n"
     "                         KIND noecho|wrong|stray|two, PHASE download|talker,\n"
     "                         BYTE 1-based in the phase, PASS 0 = every pass, VALUE hex\n"
-    "  --verbose              print every byte received and sent\n"
-    "  --stats                on exit, print the time from each echo to the next byte\n";
+    "  --verbose              print every byte received and sent, and the part's events\n"
+    "  --stats                on exit, print the time from each echo to the next byte\n"
+    "The part is reset on SIGUSR1 and when another program opens the port.\n";
 
 bool parseFault(const std::string& text, sim::Fault& f) {
     std::vector<std::string> parts;
@@ -98,12 +114,41 @@ void printStats(const sim::State& s) {
                 (long long)gaps.back());
 }
 
+// Processes other than this one with `path` open.
+std::vector<pid_t> openersOf(const std::string& path) {
+    std::vector<pid_t> pids;
+    DIR* proc = opendir("/proc");
+    if (!proc) return pids;
+    const pid_t self = getpid();
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (*end || pid <= 0 || pid == self) continue;
+        std::string fdDir = std::string("/proc/") + e->d_name + "/fd";
+        DIR* fds = opendir(fdDir.c_str());
+        if (!fds) continue;
+        while (dirent* f = readdir(fds)) {
+            char target[256];
+            ssize_t n = readlink((fdDir + "/" + f->d_name).c_str(), target, sizeof target - 1);
+            if (n <= 0) continue;
+            target[n] = 0;
+            if (path == target) {
+                pids.push_back(pid_t(pid));
+                break;
+            }
+        }
+        closedir(fds);
+    }
+    closedir(proc);
+    return pids;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     sim::Options o;
     std::string image;
-    bool verbose = false, stats = false;
+    bool verbose = false, stats = false, trace = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -115,6 +160,16 @@ int main(int argc, char** argv) {
         };
         if (a == "--part") o.part = value();
         else if (a == "--link") o.linkPath = value();
+        else if (a == "--vpp") o.vpp = true;
+        else if (a == "--native-talker") o.nativeTalker = true;
+        else if (a == "--trace") trace = true;
+        else if (a == "--eeprom") {
+            std::string err, file = value();
+            if (!sim::readS1Records(file, o.promStart, err)) {
+                std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
+                return 2;
+            }
+        }
         else if (a == "--image") image = value();
         else if (a == "--echo") o.echoAll = true;
         else if (a == "--pace") o.pace = true;
@@ -140,14 +195,26 @@ int main(int argc, char** argv) {
         o.log = [](const std::string& line) {
             std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
         };
+    else
+        o.log = [](const std::string& line) {  // the part's events only, not every byte
+            if (line.compare(0, 3, "rx ") != 0 && line.compare(0, 3, "tx ") != 0 && line.compare(0, 6, "phase:") != 0 &&
+                line.compare(0, 10, "line idle,") != 0 && line.compare(0, 16, "the core starts ") != 0)
+                std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
+        };
+    if (trace)
+        o.trace = [](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        };
 
-    // Interrupts are taken by sigwait() below, in this thread only.
+    // Signals are taken through a signalfd below, in this thread only.
     sigset_t sigs;
     sigemptyset(&sigs);
     sigaddset(&sigs, SIGINT);
     sigaddset(&sigs, SIGTERM);
     sigaddset(&sigs, SIGHUP);
+    sigaddset(&sigs, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+    int sigFd = signalfd(-1, &sigs, SFD_CLOEXEC);
 
     sim::Target t(o);
     std::string err;
@@ -155,10 +222,44 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
         return 1;
     }
+    // Watching for opens before anyone learns the port's name.
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0) inotify_add_watch(watch, t.slavePath().c_str(), IN_OPEN);
     std::printf("%s\n", t.slavePath().c_str());
     std::fflush(stdout);
-    int sig = 0;
-    sigwait(&sigs, &sig);
+    // An open is reported before the opener's descriptor shows in /proc:
+    // look again a few times, 10 ms apart, until it does.
+    pid_t lastOpener = 0;
+    int looks = 0;
+    for (bool done = false; !done;) {
+        pollfd fds[2] = {{sigFd, POLLIN, 0}, {watch, POLLIN, 0}};
+        int ready = ::poll(fds, watch >= 0 ? 2 : 1, looks > 0 ? 10 : -1);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            signalfd_siginfo info{};
+            if (::read(sigFd, &info, sizeof info) != sizeof info) continue;
+            if (info.ssi_signo == SIGUSR1) t.reset();
+            else done = true;
+        }
+        if (ready > 0 && watch >= 0 && (fds[1].revents & POLLIN)) {
+            char events[4096];
+            while (::read(watch, events, sizeof events) > 0) {
+            }
+            looks = 5;
+        }
+        if (looks == 0) continue;
+        --looks;
+        for (pid_t pid : openersOf(t.slavePath())) {
+            looks = 0;
+            if (pid == lastOpener) continue;
+            if (lastOpener != 0) {
+                std::fprintf(stderr, "hc11sim: a new program opened the port: the part is reset\n");
+                t.reset();
+            }
+            lastOpener = pid;
+            break;
+        }
+    }
     t.stop();
     sim::State s = t.snapshot();
     if (!image.empty() && s.prom && !writeImage(*s.prom, image)) {
@@ -167,5 +268,9 @@ int main(int argc, char** argv) {
     }
     if (stats) printStats(s);
     else std::fprintf(stderr, "hc11sim: %s, %zu bytes received\n", sim::phaseName(s.phase), s.received.size());
+    if (!image.empty())
+        std::fprintf(stderr, "hc11sim: part time %.6f s (%llu E cycles, %llu instructions)\n",
+                     double(s.partCycles) / double(sim::kEClockHz), (unsigned long long)s.partCycles,
+                     (unsigned long long)s.instructions);
     return 0;
 }

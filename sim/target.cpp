@@ -1,5 +1,7 @@
 // The simulated target's thread: a pseudo-terminal, a timeline of arrivals
-// and replies, and the part (sim/hc11.h) in between.
+// and replies, and the part in between: the native loader (sim/hc11.h) and,
+// once it hands over, the core (sim/core.h) on the part's devices
+// (sim/chip.h).
 //
 // Every received byte becomes an arrival (at once, or after ten bit times on
 // the line when paced); every reply becomes a pending write at the time it is
@@ -13,6 +15,14 @@
 // arrival (or when the previous reply ended) and is due one character time
 // later. Due times are absolute deadlines on a timerfd, so a late wake-up
 // delays only the write it wakes for and never shifts the times after it.
+//
+// While the core runs, the loop runs it in slices: up to a limit in part
+// time (the wall clock's cycle plus a lead), a few thousand instructions at
+// most under the lock, then a look at the pty without sleeping. A program
+// that only polls the SCI is recognised (its registers the same at each
+// SCSR read, nothing else read or written but COPRST): its time then jumps
+// to the chip's next event, and with none the thread sleeps until the far
+// side writes.
 #include "sim/target.h"
 
 #include <fcntl.h>
@@ -46,6 +56,20 @@ constexpr int64_t kUs = 1000;  // nanoseconds per microsecond
 
 // Ten bit times: start, eight data bits, stop.
 int64_t charNs(int baud) { return baud > 0 ? 10'000'000'000 / baud : 0; }
+
+constexpr int64_t kNsPerCycle = 1'000'000'000 / kEClockHz;
+// Unpaced, the part may run this far past the wall clock since the far
+// side's last byte; paced, this far ahead of it (so that its characters can
+// be written at their exact times).
+constexpr uint64_t kUnpacedLead = uint64_t(kEClockHz);  // one second
+constexpr uint64_t kPacedLead = uint64_t(kEClockHz) / 1000;
+constexpr int kSliceInstructions = 4000;
+constexpr int kNotesPerRun = 200;
+// The loader's own character time (BAUD $33), while its last echo goes out.
+constexpr uint64_t kLoaderCharCycles = 10 * 16 * 13 * 8;
+
+// Two UARTs understand each other within a few percent (9600 and 9615 do).
+bool sameSpeed(int a, int b) { return a == b || (a > 0 && b > 0 && std::abs(a - b) * 100 <= 3 * std::min(a, b)); }
 
 struct SpeedRow {
     speed_t code;
@@ -98,6 +122,19 @@ struct Target::Loop {
     int64_t rxFree = 0, txFree = 0;
     int64_t idleDeadline = -1;
     bool silent = false;
+
+    // The core. Part time and wall time meet at the anchor.
+    bool running = false;
+    int64_t anchorNs = 0;
+    uint64_t anchorCycles = 0;
+    uint64_t rxFreeCycles = 0;  // the line from the far side is busy until then
+    int txInPass = 0;           // characters the program sent in this talker pass
+    bool unmappedLogged = false;
+    // Polling detection: counters and registers at the last SCSR read.
+    uint64_t lastScsr = 0, lastActivity = 0, lastCop = 0;
+    CpuState lastCpu{};
+    int sameRounds = 0;
+    bool loopServicesCop = false;
 };
 
 Target::Target(Options o) : opt_(std::move(o)) {}
@@ -105,12 +142,23 @@ Target::Target(Options o) : opt_(std::move(o)) {}
 Target::~Target() { stop(); }
 
 bool Target::start(std::string& error) {
-    const PartModel* part = findPart(opt_.part);
+    const PartMap* part = findPart(opt_.part);
     if (!part) {
         error = "Unknown part " + opt_.part;
         return false;
     }
-    part_ = std::make_unique<Hc11>(*part);
+    part_ = std::make_unique<Hc11>(*part, !opt_.nativeTalker);
+    chip_ = std::make_unique<Chip>(*part, opt_.vpp);
+    for (auto [address, value] : opt_.promStart) {
+        if (!chip_->setPromByte(address, value)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "$%04X holds no EEPROM, EPROM or CONFIG on the %s", address,
+                          std::string(part->name).c_str());
+            error = buf;
+            return false;
+        }
+        part_->prom.bytes[address] = value;
+    }
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         error = std::string("Cannot create a pseudo-terminal: ") + std::strerror(errno);
@@ -171,10 +219,21 @@ void Target::stop() {
     }
 }
 
+void Target::reset() {
+    if (!thread_.joinable()) return;
+    char c = 'R';
+    (void)!::write(wake_[1], &c, 1);
+}
+
 State Target::snapshot() const {
     std::lock_guard<std::mutex> lock(mu_);
     State s = state_;
-    if (part_) s.prom = std::make_shared<const PromImage>(part_->prom);
+    if (opt_.nativeTalker && part_) s.prom = std::make_shared<const PromImage>(part_->prom);
+    if (!opt_.nativeTalker && chip_) {
+        s.prom = std::make_shared<const PromImage>(chip_->prom());
+        const PartMap& p = chip_->part();
+        for (int i = 0; i < p.ramSize; ++i) s.ram.push_back(chip_->peek(uint16_t(p.ramBase + i)));
+    }
     return s;
 }
 
@@ -201,7 +260,11 @@ void Target::run() {
         }
     } timerCloser{timer};
     Loop L;
+    L.anchorNs = nowNs();
     Hc11& part = *part_;
+    Chip& chip = *chip_;
+    const PartMap& map = chip.part();
+    const uint64_t lead = opt_.pace ? kPacedLead : kUnpacedLead;
 
     auto portBaud = [&] {
         termios t{};
@@ -214,6 +277,51 @@ void Target::run() {
     auto log = [&](const std::string& line) {
         if (opt_.log) opt_.log(line);
     };
+    // A line for the state's notes and the log; the chip's lines come here,
+    // always while the thread holds the lock. A runaway program (stacking
+    // through the whole map, say) would break a rule with every write: past
+    // a few hundred lines in one run, the rest are only counted.
+    int notesThisRun = 0, notesHeld = 0;
+    auto note = [&](const std::string& line) {
+        if (++notesThisRun > kNotesPerRun) {
+            ++notesHeld;
+            return;
+        }
+        state_.notes.push_back(line);
+        log(line);
+    };
+    auto newRun = [&] {
+        if (notesHeld > 0) {
+            std::string line = std::to_string(notesHeld) + " more lines of the last run not shown";
+            state_.notes.push_back(line);
+            log(line);
+        }
+        notesThisRun = notesHeld = 0;
+    };
+    struct ChipLogReset {
+        Chip& chip;
+        ~ChipLogReset() { chip.log = nullptr; }
+    } chipLogReset{chip};
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        chip.log = note;
+    }
+
+    // Part time and wall time, through the anchor.
+    auto wallCycles = [&](int64_t ns) -> uint64_t {
+        return ns <= L.anchorNs ? L.anchorCycles : L.anchorCycles + uint64_t((ns - L.anchorNs) / kNsPerCycle);
+    };
+    auto cyclesWall = [&](uint64_t c) -> int64_t {
+        return c >= L.anchorCycles ? L.anchorNs + int64_t(c - L.anchorCycles) * kNsPerCycle
+                                   : L.anchorNs - int64_t(L.anchorCycles - c) * kNsPerCycle;
+    };
+    auto reanchor = [&] {
+        if (opt_.pace) return;
+        L.anchorNs = nowNs();
+        L.anchorCycles = chip.now();
+    };
+    auto partNow = [&] { return L.running ? chip.now() : std::max(chip.now(), wallCycles(nowNs())); };
+
     // Keeps the shared state in step with the part; cheap, as only the tail changes.
     auto sync = [&] {
         state_.phase = part.phase();
@@ -224,6 +332,9 @@ void Target::run() {
         if (state_.records.size() > part.records.size()) state_.records.clear();
         while (state_.records.size() < part.records.size()) state_.records.push_back(part.records[state_.records.size()]);
         if (!part.records.empty()) state_.records.back() = part.records.back();
+        state_.partCycles = partNow();
+        state_.running = L.running;
+        if (core_) state_.cpu = core_->s;
     };
     auto faultFor = [&](Fault::Kind kind, const Reaction& r) -> const Fault* {
         for (const Fault& f : opt_.faults) {
@@ -232,24 +343,26 @@ void Target::run() {
         }
         return nullptr;
     };
-    auto schedule = [&](int64_t at, Sent::Kind kind, std::vector<uint8_t> bytes, int sciBaud) {
-        if (opt_.pace) {
+    // lineTime: pacing adds the character's time on the line (the core's
+    // characters come with theirs already).
+    auto schedule = [&](int64_t at, Sent::Kind kind, std::vector<uint8_t> bytes, int sciBaud, bool lineTime) {
+        if (opt_.pace && lineTime) {
             int64_t start = std::max(at, L.txFree);
             L.txFree = start + int64_t(bytes.size()) * charNs(sciBaud);
             at = L.txFree;
         }
         L.pending.push_back(Loop::Pending{at, kind, std::move(bytes), sciBaud});
     };
-    // sci: the SCI speed the character was received at; the echo goes out at
-    // that speed even when the character ended the download.
-    auto reply = [&](const Loop::Arrival& a, uint8_t c, const Reaction& r, int sci) {
+    // sci: the SCI speed the character goes out at; for an echo of the
+    // loader, the speed it was received at even when it ended the download.
+    auto reply = [&](int64_t due, uint8_t c, const Reaction& r, int sci, bool lineTime) {
         if (!r.echo) return;
         if (L.silent || faultFor(Fault::NoEchoFrom, r)) {
             L.silent = true;
             log("no echo for byte " + std::to_string(r.byteInPhase) + " (fault)");
             return;
         }
-        int64_t at = a.at + (opt_.echoDelayUs + (r.programs ? opt_.programDelayUs : 0)) * kUs;
+        int64_t at = due + (opt_.echoDelayUs + (r.programs ? opt_.programDelayUs : 0)) * kUs;
         uint8_t echo = c;
         Sent::Kind kind = Sent::Echo;
         if (const Fault* f = faultFor(Fault::WrongEchoAt, r)) {
@@ -261,17 +374,189 @@ void Target::run() {
             return echo == 0xE0 ? 0xC0 : 0xE0;
         };
         if (const Fault* f = faultFor(Fault::StrayBefore, r)) {
-            schedule(at, Sent::Stray, {strayValue(*f)}, sci);
+            schedule(at, Sent::Stray, {strayValue(*f)}, sci, lineTime);
             at += opt_.strayGapUs >= 0 ? opt_.strayGapUs * kUs : charNs(sci);
         }
         if (const Fault* f = faultFor(Fault::TwoAtOnce, r)) {
-            schedule(at, Sent::EchoAndStray, {echo, strayValue(*f)}, sci);
+            schedule(at, Sent::EchoAndStray, {echo, strayValue(*f)}, sci, lineTime);
             return;
         }
-        schedule(at, kind, {echo}, sci);
+        schedule(at, kind, {echo}, sci, lineTime);
     };
+
+    // ---- The core ----
+
+    // Characters the program has put on the line go to the far side: at
+    // once unpaced, at the wall time of their stop bit paced.
+    auto collectSent = [&] {
+        if (!chip.hasSent()) return;
+        for (const SciChar& c : chip.takeSent()) {
+            Reaction r;
+            r.echo = true;
+            r.byteInPhase = ++L.txInPass;
+            r.phase = part.phase();
+            r.pass = part.talkerPass();
+            reply(opt_.pace ? cyclesWall(c.at) : nowNs(), c.value, r, c.baud, false);
+        }
+    };
+    auto startCore = [&](uint16_t pc, uint64_t txBusy) {
+        newRun();
+        chip.skipIdle(std::max(chip.now(), wallCycles(nowNs())), false);
+        reanchor();
+        chip.handOver(txBusy);
+        core_ = std::make_unique<Core>(chip);
+        core_->vectorBase = 0xBFC0;
+        const HandOver& h = map.handOver;
+        core_->s = CpuState{};
+        core_->s.sp = h.sp;
+        core_->s.x = h.x;
+        core_->s.y = h.y;
+        core_->s.ccr = h.ccr;
+        core_->s.pc = pc;
+        L.running = true;
+        L.rxFreeCycles = chip.now();
+        L.txInPass = 0;
+        L.sameRounds = 0;
+        L.lastScsr = chip.scsrReads();
+        L.lastActivity = chip.activity();
+        L.lastCop = chip.copWrites();
+        L.unmappedLogged = false;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "the core starts at $%04X", pc);
+        log(buf);
+    };
+    // After the loader has changed phase: the core runs what it jumped to.
+    auto handOver = [&](bool echoInFlight) {
+        if (opt_.nativeTalker || L.running) return;
+        if (part.phase() == Phase::Talker) {
+            chip.loadRam(map.ramBase, part.downloads.back());
+            startCore(map.ramBase, echoInFlight ? kLoaderCharCycles : 0);
+        } else if (part.phase() == Phase::Away) {
+            uint16_t pc = map.ramBase;
+            if (part.jumpedToEeprom()) pc = map.eepromSize ? chip.eepromBase() : map.epromBase;
+            startCore(pc, 0);
+        }
+    };
+    auto leaveCore = [&](uint16_t pc) {
+        // The SCI finishes the characters it holds while the boot ROM runs.
+        while (chip.transmitting() && chip.nextEvent() != UINT64_MAX) chip.skipIdle(chip.nextEvent(), false);
+        collectSent();
+        L.running = false;
+        char buf[160];
+        if (pc == map.loaderEntry) {
+            part.returnToLoader();
+            log(std::string("phase: ") + phaseName(part.phase()) + " (" + part.note + ")");
+        } else {
+            std::snprintf(buf, sizeof buf,
+                          "PC $%04X: a boot ROM routine the model does not have; the part is silent until reset", pc);
+            part.lose(buf);
+            char at[32];
+            std::snprintf(at, sizeof at, "%.3f ms: ", double(chip.now()) * 1000.0 / double(kEClockHz));
+            note(at + std::string(buf));
+        }
+        reanchor();
+    };
+    auto sameCpu = [](const CpuState& a, const CpuState& b) {
+        return a.a == b.a && a.b == b.b && a.x == b.x && a.y == b.y && a.sp == b.sp && a.pc == b.pc && a.ccr == b.ccr;
+    };
+    auto traceLine = [&](const Core& core) {
+        const CpuState& s = core.s;
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%12llu %04X: %02X %02X %02X %02X  A=%02X B=%02X X=%04X Y=%04X S=%04X CC=%02X",
+                      (unsigned long long)chip.now(), s.pc, chip.peek(s.pc), chip.peek(uint16_t(s.pc + 1)),
+                      chip.peek(uint16_t(s.pc + 2)), chip.peek(uint16_t(s.pc + 3)), s.a, s.b, s.x, s.y, s.sp, s.ccr);
+        opt_.trace(buf);
+    };
+    enum class Slice { Budget, Limit, Idle, Left };
+    // Runs the core until the part time `limit`, for a slice at most.
+    auto runSlice = [&](uint64_t limit) -> Slice {
+        Core& core = *core_;
+        for (int n = 0; n < kSliceInstructions; ++n) {
+            const uint16_t pc = core.s.pc;
+            if (chip.inBootRom(pc)) {
+                leaveCore(pc);
+                return Slice::Left;
+            }
+            if (chip.now() >= limit) return Slice::Limit;
+            const bool interrupt = (core.irqLine() && !(core.s.ccr & flag::I)) || core.xirqLine();
+            if (L.sameRounds >= 2 || ((core.waiting() || core.stopped()) && !interrupt)) {
+                // Only polling (or waiting for an interrupt): nothing changes before the next event.
+                const uint64_t ev = chip.nextEvent();
+                if (ev > limit) {
+                    if (opt_.pace) chip.skipIdle(limit, L.loopServicesCop);
+                    return Slice::Idle;
+                }
+                chip.skipIdle(ev, L.loopServicesCop);
+                core.setIrq(chip.irq());
+                L.sameRounds = 0;
+                collectSent();
+                continue;
+            }
+            if (!L.unmappedLogged && !chip.inRam(pc) && !chip.inEeprom(pc) && !chip.inEprom(pc)) {
+                L.unmappedLogged = true;
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "%.3f ms: the program runs at $%04X, where there is no RAM or PROM",
+                              double(chip.now()) * 1000.0 / double(kEClockHz), pc);
+                note(buf);
+            }
+            if (opt_.trace) traceLine(core);
+            chip.advance(uint64_t(core.step()));
+            core.setIrq(chip.irq());
+            ++state_.instructions;
+            if (chip.scsrReads() != L.lastScsr) {
+                const bool same = chip.activity() == L.lastActivity && sameCpu(core.s, L.lastCpu);
+                L.loopServicesCop = chip.copWrites() != L.lastCop;
+                L.sameRounds = same ? L.sameRounds + 1 : 0;
+                L.lastScsr = chip.scsrReads();
+                L.lastActivity = chip.activity();
+                L.lastCop = chip.copWrites();
+                L.lastCpu = core.s;
+            }
+            collectSent();
+        }
+        return Slice::Budget;
+    };
+    // A byte from the far side while the program runs: on the line from when
+    // it was read (or the previous one ended) to its stop bit.
+    auto feedChip = [&](uint8_t byte, int baud, int64_t readNs) {
+        Received rec;
+        rec.us = readNs / kUs;
+        rec.byte = byte;
+        rec.baud = baud;
+        rec.phase = part.phase();
+        const int sci = chip.sciBaud();
+        rec.garbled = !sameSpeed(baud, sci);
+        std::vector<UartChar> chars =
+            rec.garbled ? receiveAcrossSpeeds(byte, baud, sci) : std::vector<UartChar>{UartChar{byte, false}};
+        if (!opt_.pace) {
+            L.anchorNs = readNs;
+            L.anchorCycles = chip.now();
+        }
+        const uint64_t start = std::max(opt_.pace ? wallCycles(readNs) : chip.now(), L.rxFreeCycles);
+        const uint64_t len = baud > 0 ? uint64_t(10 * kEClockHz / baud) : uint64_t(chip.sciCharCycles());
+        for (size_t i = 0; i < chars.size(); ++i) {
+            chip.receive(chars[i].value, chars[i].framingError, start + len * (i + 1) / chars.size());
+            rec.seen.push_back(chars[i].value);
+        }
+        L.rxFreeCycles = start + len;
+        std::string line = "rx " + hex2(byte) + " at " + std::to_string(baud) + " (" + phaseName(rec.phase) + ")";
+        if (rec.garbled) {
+            line += " garbled at " + std::to_string(sci) + " baud:";
+            for (uint8_t v : rec.seen) line += ' ' + hex2(v);
+        }
+        state_.received.push_back(std::move(rec));
+        log(line);
+    };
+
+    // ---- The loader ----
+
     auto arrive = [&](const Loop::Arrival& a) {
         std::lock_guard<std::mutex> lock(mu_);
+        if (L.running) {  // the loader handed over while this byte waited
+            feedChip(a.byte, a.baud, a.readUs * kUs);
+            changed_.notify_all();
+            return;
+        }
         Received rec;
         rec.us = a.readUs;
         rec.byte = a.byte;
@@ -280,7 +565,7 @@ void Target::run() {
         if (opt_.echoAll) {
             rec.seen = {a.byte};
             state_.received.push_back(rec);
-            schedule(a.at + opt_.echoDelayUs * kUs, Sent::Echo, {a.byte}, a.baud);
+            schedule(a.at + opt_.echoDelayUs * kUs, Sent::Echo, {a.byte}, a.baud, true);
             changed_.notify_all();
             return;
         }
@@ -301,12 +586,18 @@ void Target::run() {
         }
         state_.received.push_back(std::move(rec));
         log(line);
+        bool echoed = false;
         for (const UartChar& c : chars) {
             Phase before = part.phase();
             int sciBefore = part.sciBaud();
             Reaction r = part.receive(c.value);
-            reply(a, c.value, r, sciBefore);
-            if (part.phase() != before) log(std::string("phase: ") + phaseName(part.phase()) + " (" + part.note + ")");
+            reply(a.at, c.value, r, sciBefore, true);
+            echoed = r.echo;
+            if (part.phase() != before) {
+                log(std::string("phase: ") + phaseName(part.phase()) + " (" + part.note + ")");
+                handOver(echoed);
+                if (L.running) break;
+            }
         }
         // The loader times the idle line while it waits for the next
         // character, which it does once it has handed over the echo.
@@ -319,6 +610,7 @@ void Target::run() {
         L.idleDeadline = -1;
         part.lineIdle();
         log(std::string("line idle, phase: ") + phaseName(part.phase()) + " (" + part.note + ")");
+        handOver(false);
         sync();
         changed_.notify_all();
     };
@@ -328,7 +620,7 @@ void Target::run() {
         s.bytes = p.bytes;
         s.baud = portBaud();
         for (uint8_t b : p.bytes) {
-            if (opt_.echoAll) {
+            if (opt_.echoAll || sameSpeed(p.sciBaud, s.baud)) {
                 s.wire.push_back(b);
                 continue;
             }
@@ -352,6 +644,24 @@ void Target::run() {
             log(line + " (" + kinds[s.kind] + ")");
         }
         state_.sent.push_back(std::move(s));
+        changed_.notify_all();
+    };
+    auto resetPart = [&] {
+        std::lock_guard<std::mutex> lock(mu_);
+        collectSent();
+        L.running = false;
+        core_.reset();
+        part.reset();
+        chip.reset();
+        L.arrivals.clear();
+        L.pending.clear();
+        L.idleDeadline = -1;
+        L.silent = false;
+        reanchor();
+        newRun();
+        ++state_.resets;
+        note("reset: back in the bootstrap loader");
+        sync();
         changed_.notify_all();
     };
 
@@ -378,13 +688,36 @@ void Target::run() {
                 arrive(a);
             }
         }
-        int64_t next = INT64_MAX;
-        if (!L.arrivals.empty()) next = L.arrivals.front().at;
+        // The program: a slice of work, then a look at the line.
+        bool busy = false;
+        int64_t coreWake = INT64_MAX;
+        if (L.running) {
+            std::lock_guard<std::mutex> lock(mu_);
+            const int64_t now = nowNs();
+            const Slice r = runSlice(wallCycles(now) + lead);
+            if (r == Slice::Budget) {
+                busy = true;
+            } else if (r == Slice::Limit) {
+                // Ahead of the wall clock by the lead: on again a millisecond later.
+                coreWake = std::max(cyclesWall(chip.now() - lead), now) + 1'000'000;
+            } else if (r == Slice::Idle) {
+                const uint64_t ev = chip.nextEvent();
+                if (ev != UINT64_MAX) coreWake = std::max(cyclesWall(ev - std::min(ev, lead)), now + 1000);
+                // else: nothing is coming but a byte from the far side
+            }
+            sync();
+            changed_.notify_all();
+            if (r == Slice::Left) continue;  // the loader's turn
+        }
+        int64_t next = coreWake;
+        if (!L.arrivals.empty()) next = std::min(next, L.arrivals.front().at);
         if (L.idleDeadline >= 0) next = std::min(next, L.idleDeadline);
         for (const Loop::Pending& p : L.pending) next = std::min(next, p.at);
 
         timespec ts{}, *tsp = nullptr;
-        if (next != INT64_MAX && timer >= 0 && next != armedFor) {
+        if (busy) {
+            tsp = &ts;  // a look at the line without sleeping
+        } else if (next != INT64_MAX && timer >= 0 && next != armedFor) {
             itimerspec its{};
             its.it_value.tv_sec = time_t(next / 1'000'000'000);
             its.it_value.tv_nsec = long(next % 1'000'000'000);
@@ -404,12 +737,27 @@ void Target::run() {
             (void)!::read(timer, &expirations, sizeof expirations);
             armedFor = -1;  // a one-shot timer: re-arm even for the same time
         }
-        if (fds[1].revents) return;
+        if (fds[1].revents) {
+            char cmd[16];
+            ssize_t n = ::read(wake_[0], cmd, sizeof cmd);
+            bool stopNow = n <= 0;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (cmd[i] == 'R') resetPart();
+                else stopNow = true;
+            }
+            if (stopNow) return;
+        }
         if (fds[0].revents & POLLIN) {
             uint8_t buf[512];
             ssize_t n = ::read(master_, buf, sizeof buf);
             int64_t now = nowNs();
             int baud = portBaud();
+            if (L.running && n > 0) {
+                std::lock_guard<std::mutex> lock(mu_);
+                for (ssize_t i = 0; i < n; ++i) feedChip(buf[i], baud, now);
+                changed_.notify_all();
+                continue;
+            }
             for (ssize_t i = 0; i < n; ++i) {
                 int64_t at = now, lineStart = now;
                 if (opt_.pace) {

@@ -2,7 +2,7 @@
 // a pseudo-terminal, running in a thread of its own.
 //
 // Use:
-//   sim::Options o;  o.part = "E9";          // A1, A2, E2 (256 bytes), E9, D3
+//   sim::Options o;  o.part = "E9";  o.vpp = true;   // A1, A2, E2 (256 bytes), E9, D3
 //   sim::Target t(o);
 //   std::string err;
 //   if (!t.start(err)) ...;                  // creates the pty, starts the thread
@@ -11,20 +11,44 @@
 //   sim::State s = t.snapshot();             // everything that happened so far
 //   t.stop();                                // also done by the destructor
 //
-// What it models: the line speed of each received byte is the speed the far
-// side set on the port (read with tcgetattr on the master, which on Linux
-// reports the slave's settings) at the moment the byte is taken. The part's
-// SCI runs at 1200 baud in the bootstrap loader and 9600 in the talker; a
-// byte sent at another speed is garbled bit by bit (sim/uart.h), in both
-// directions, so a speed mismatch shows as wrong or missing characters.
-// The behaviour of the part itself is sim/hc11.h.
+// The part: the bootstrap loader is native (sim/hc11.h): FF at 1200 baud
+// starts a download, every byte is stored in RAM and echoed, the download
+// ends when RAM is full or, on the E9 and D3, after four idle character
+// times; 00 as the first byte jumps to EEPROM. Then the emulated core
+// (sim/core.h) runs on the part's devices (sim/chip.h) from the RAM base
+// with the state the boot ROM leaves (sim/parts.h). A jump to the loader's
+// entry brings the native loader back; a jump anywhere else into the boot
+// ROM is a routine the model does not have: the part logs it and goes silent
+// (Phase::Lost) until reset().
+//
+// Options::nativeTalker replaces the core with a test double: the loader
+// itself then plays the talker's protocol for any download that does not
+// jump back to the loader (sim/hc11.h), for tests whose talker is a blob.
+//
+// The line: the speed of each received byte is the speed the far side set on
+// the port (read with tcgetattr on the master, which on Linux reports the
+// slave's settings) at the moment the byte is taken. A byte sent at a speed
+// other than the SCI's (1200 in the loader, BAUD's rate in the program, 9600
+// in the double's talker; within 3% counts as the same) is garbled bit by bit
+// (sim/uart.h), in both directions, so a speed mismatch shows as wrong or
+// missing characters.
+//
+// Time under the core: the part keeps its own E-cycle clock. A byte from
+// the far side starts on the line when it is read (or when the previous one
+// has ended) and reaches SCDR at its stop bit; a character the program
+// writes to SCDR goes out one character time later. Unpaced, the part runs
+// ahead of the wall clock while it works (up to a second past the last byte
+// from the far side, then in step with it) and its time stands still while
+// it only polls the SCI for a byte that is not coming: the thread then
+// sleeps in poll() until the far side writes. Paced (Options::pace), part
+// time is wall time. State::partCycles is the part's time.
 //
 // Bytes written without waiting for their echo just before the far side
 // changes speed (the last fill byte before the port is opened at 9600) are
 // judged at the speed in effect when the thread takes them; the thread takes
 // bytes as soon as poll() wakes it, so that is normally the old speed.
 //
-// A part that ends its download on an idle line (E9, D3) starts the talker
+// A part that ends its download on an idle line (E9, D3) starts the program
 // only after four idle character times at 1200 baud (33 ms, counted from the
 // moment the loader hands over the last echo: the byte's arrival plus any
 // echoDelayUs); bytes that come sooner still belong to the download, as on
@@ -32,8 +56,9 @@
 // for Phase::Talker before it sends the first 9600-baud byte.
 //
 // Faults (Options::faults) name a phase, a 1-based byte of that phase (the
-// first byte after the start byte in a download; the record count in the
-// talker) and which pass of the phase (1 = first download or talker session,
+// first byte after the start byte in a download; in the talker, the record
+// count for the double and the program's first character sent for the core)
+// and which pass of the phase (1 = first download or talker session,
 // 0 = every pass):
 //   NoEchoFrom     that byte and every later one get no echo (the part still
 //                  takes them);
@@ -42,15 +67,17 @@
 //                  goes out strayGapUs before that byte's echo;
 //   TwoAtOnce      the echo and a stray byte go out in one write.
 // Options::echoDelayUs delays every echo (a slow target); programDelayUs
-// delays the echo of each talker data byte (programming time); pace makes
-// each received byte and each echo take ten bit times at the line speed.
+// delays the echo of each data byte of the double's talker (programming
+// time); pace makes each received byte and each echo take ten bit times at
+// the line speed.
 //
 // A reply is recorded in the state before the lock that covers its write is
 // released, so a snapshot() taken after the far side read an echo includes
 // that echo, the byte it answers and the phase change the byte caused.
 //
 // Timestamps are CLOCK_MONOTONIC microseconds. The thread never spins: it
-// sleeps in poll() until a byte, a scheduled echo or the idle time-out.
+// sleeps in poll() until a byte, a scheduled echo, the idle time-out or the
+// part's next moment of work.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -61,6 +88,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/chip.h"
+#include "sim/core.h"
 #include "sim/hc11.h"
 
 namespace sim {
@@ -77,6 +106,10 @@ struct Fault {
 struct Options {
     std::string part = "E9";
     std::string linkPath;       // when set, a symlink to the slave is made here
+    bool nativeTalker = false;  // test double: the loader plays the talker instead of running the download
+    bool vpp = false;           // programming voltage on XIRQ/VPP (EPROM parts)
+    std::vector<std::pair<uint16_t, uint8_t>> promStart;  // EEPROM, EPROM or CONFIG cells not erased at start
+    std::function<void(const std::string&)> trace;  // one line per instruction the core runs (sim thread)
     bool echoAll = false;       // a plain echo: every byte back at once, no protocol
     bool pace = false;          // ten bit times per character on the line
     int echoDelayUs = 0;        // added before every echo
@@ -96,7 +129,8 @@ struct Received {
     std::vector<uint8_t> seen; // what the part's SCI made of it
 };
 
-// Bytes put on the line towards the far side.
+// Bytes put on the line towards the far side: Echo is a character as the part
+// sent it (the loader's echo, or whatever the program writes to SCDR).
 struct Sent {
     enum Kind { Echo, WrongEcho, Stray, EchoAndStray };
     int64_t us = 0;            // when written to the pty
@@ -115,8 +149,17 @@ struct State {
     int jumpBacks = 0;
     int declaredRecords = -1;
     std::vector<TalkerRecord> records;
-    std::shared_ptr<const PromImage> prom;       // copy at snapshot time
+    std::shared_ptr<const PromImage> prom;       // copy at snapshot time: the core's EEPROM and EPROM, or the double's
     int droppedBytes = 0;                         // echoes the pty had no room for
+
+    // The emulated part (empty with the talker double).
+    uint64_t partCycles = 0;                      // the part's time in E cycles (2 MHz)
+    bool running = false;                         // the core is running a program
+    CpuState cpu;                                 // its registers after the last instruction
+    uint64_t instructions = 0;                    // instructions run so far
+    std::vector<uint8_t> ram;                     // RAM at snapshot time, from the part's RAM base
+    std::vector<std::string> notes;               // broken rules and the part's own events, in order
+    int resets = 0;
 
     // The bytes written by the far side, in order (ignores speed).
     std::vector<uint8_t> receivedBytes() const;
@@ -133,6 +176,8 @@ public:
 
     bool start(std::string& error);
     void stop();
+    // As the reset button: back in the bootstrap loader; RAM, EEPROM and EPROM keep their contents.
+    void reset();
     const std::string& slavePath() const { return slavePath_; }
     const Options& options() const { return opt_; }
 
@@ -152,6 +197,8 @@ private:
     mutable std::mutex mu_;
     mutable std::condition_variable changed_;
     std::unique_ptr<Hc11> part_;  // guarded by mu_
+    std::unique_ptr<Chip> chip_;  // guarded by mu_
+    std::unique_ptr<Core> core_;  // guarded by mu_; made anew for each program run
     State state_;                 // guarded by mu_ (prom/downloads filled at snapshot)
 };
 

@@ -21,6 +21,10 @@ esac
 records=255
 build=$("$root/bench/build.sh" bench_load_bench bench_roundtrip bench_wakeup hc11sim)
 hc11sim="${HC11SIM:-$build/sim/hc11sim}"
+# The talker sent here is a blob: the simulator's talker double answers it
+# (builds from before the double existed answer it without being asked).
+double=()
+"$hc11sim" --help 2>&1 | grep -q -- --native-talker && double=(--native-talker)
 bin="$build/bench/programmer"
 serial="$build/bench/serial"
 res="$bin/results"
@@ -34,7 +38,7 @@ trap '[ -n "$sim" ] && kill $sim 2>/dev/null; rm -f "$out"' EXIT
 attempt() {
   local file="$1" who="$2" n="$3"
   shift 3
-  "$hc11sim" "$@" >"$out" 2>"$file.sim" &
+  "$hc11sim" "${double[@]}" "$@" >"$out" 2>"$file.sim" &
   sim=$!
   for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.05; done
   local pty

@@ -34,6 +34,7 @@ protected:
         tmux_.emplace("kit-loadall");
         sim::Options o;
         o.part = "E9";
+        o.nativeTalker = true;  // the talker file below is a blob
         o.linkPath = LOADALL_TEST_LINK;
         target_ = std::make_unique<sim::Target>(o);
         std::string error;

@@ -85,9 +85,11 @@ protected:
         keys.clear();
         pc::machine().console().cls();  // as the main menu leaves it
     }
+    // The talker double: these tests' talker files are blobs.
     static sim::Options part(const char* name) {
         sim::Options o;
         o.part = name;
+        o.nativeTalker = true;
         return o;
     }
     // Lets the part take every byte written so far.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/srecord.h"
 #include "target_fixture.h"
 
 namespace {
@@ -28,8 +29,8 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(exe.c_str(), "hc11sim", "--part", "A1", "--link", com2.c_str(), "--image", image.c_str(),
-              (char*)nullptr);
+        execl(exe.c_str(), "hc11sim", "--part", "A1", "--native-talker", "--link", com2.c_str(), "--image",
+              image.c_str(), (char*)nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -64,6 +65,110 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "S105C0001234F4\nS9030000FC\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(com2))) << "the link goes with the simulator";
+    fs::remove_all(dir);
+}
+
+// hc11sim started with `args`, its pseudo-terminal read from its first line.
+struct Sim {
+    pid_t pid = -1;
+    std::string pty;
+    explicit Sim(std::vector<std::string> args) {
+        std::string exe = std::string(KIT_BINARY_DIR) + "/sim/hc11sim";
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            std::vector<char*> argv{const_cast<char*>("hc11sim")};
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') pty += c;
+        close(out[0]);
+    }
+    // Stops it; what it wrote to stderr goes nowhere here.
+    int stop() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    }
+};
+
+// One byte out, the first byte back within `ms`, or -1.
+int exchangeOn(pc::SerialLink& link, uint8_t b, int ms = 1000) {
+    if (!link.writeByte(b) || !link.waitReadable(ms)) return -1;
+    std::string got = link.readAll();
+    return got.empty() ? -1 : uint8_t(got[0]);
+}
+
+TEST(Hc11Sim, AResetOrAnotherProgramOnThePortBringsALostPartBack) {
+    Sim sim({"--part", "E9"});
+    ASSERT_EQ(sim.pty.rfind("/dev/pts/", 0), 0u) << sim.pty;
+    auto link = pc::makeHostSerialLinkOn(sim.pty);
+    std::string err;
+    ASSERT_TRUE(link->open("COM2:1200,N,8,1,CS,DS,CD", err)) << err;
+    auto lose = [&] {
+        // JMP $BF40: on the 711E9 inside the boot ROM's programming routine.
+        ASSERT_TRUE(link->writeByte(0xFF));
+        for (uint8_t b : {0x7E, 0xBF, 0x40}) ASSERT_EQ(exchangeOn(*link, b), b);
+        usleep(100'000);  // the loader's idle time, then the jump
+        ASSERT_TRUE(link->writeByte(0xFF));
+        EXPECT_EQ(exchangeOn(*link, 0x86, 300), -1) << "a lost part is silent";
+    };
+    lose();
+    kill(sim.pid, SIGUSR1);
+    usleep(100'000);
+    ASSERT_TRUE(link->writeByte(0xFF));
+    EXPECT_EQ(exchangeOn(*link, 0x86), 0x86) << "answers after SIGUSR1";
+    kill(sim.pid, SIGUSR1);  // in the middle of that download
+    usleep(100'000);
+    lose();
+    // Another process opens the port: a new connection resets the part.
+    link->close();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto other = pc::makeHostSerialLinkOn(sim.pty);
+        std::string e;
+        if (!other->open("COM2:1200,N,8,1,CS,DS,CD", e)) _exit(2);
+        usleep(200'000);
+        if (!other->writeByte(0xFF)) _exit(3);
+        _exit(exchangeOn(*other, 0x86) == 0x86 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program got its echo: " << status;
+    EXPECT_TRUE(WIFEXITED(sim.stop()));
+}
+
+TEST(Hc11Sim, EepromStartContentsAreWhatAProgramReads) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_eeprom_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path start = dir / "start.s19", image = dir / "image.s19";
+    const uint8_t value = 0x42;
+    std::ofstream(start) << sim::s1Record(0xB600, &value, 1) << "\nS9030000FC\n";
+    Sim sim({"--part", "E9", "--eeprom", start.string(), "--image", image.string()});
+    auto link = pc::makeHostSerialLinkOn(sim.pty);
+    std::string err;
+    ASSERT_TRUE(link->open("COM2:1200,N,8,1,CS,DS,CD", err)) << err;
+    ASSERT_TRUE(link->writeByte(0xFF));
+    // LDAA $B600, STAA SCDR, BRA *
+    for (uint8_t b : {0xB6, 0xB6, 0x00, 0xB7, 0x10, 0x2F, 0x20, 0xFE}) ASSERT_EQ(exchangeOn(*link, b), b);
+    ASSERT_TRUE(link->waitReadable(2000));
+    EXPECT_EQ(link->readAll(), "\x42");
+    link->close();
+    EXPECT_TRUE(WIFEXITED(sim.stop()));
+    std::ifstream in(image);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "S9030000FC\n") << "start contents are not programmed bytes";
     fs::remove_all(dir);
 }
 

@@ -87,7 +87,7 @@ TEST_F(Faults, TwoBytesAtOnceArriveInOneRead) {
 TEST_F(Faults, APassNumberPicksWhichDownloadTheFaultHits) {
     // The connection test's download passes; the second download fails.
     start(withFaults({{Fault::WrongEchoAt, Phase::Downloading, 1, 2}}));
-    auto first = download({0x7E, 0xBF, 0x40});
+    auto first = download({0x7E, 0xBF, 0x54});  // JMP to the E9's loader
     EXPECT_EQ(first[0], 0x7E);
     ASSERT_TRUE(target->waitUntil([](const sim::State& s) { return s.jumpBacks == 1; }, 5000));
     auto second = download({0x7E});

@@ -9,9 +9,12 @@
 #include "pc/serial_host.h"
 #include "sim/target.h"
 
+// The part with the talker double: the loader answers the talker's protocol
+// itself, whatever the download (these tests download blobs).
 inline sim::Options partOptions(const char* part) {
     sim::Options o;
     o.part = part;
+    o.nativeTalker = true;
     return o;
 }
 

@@ -1,0 +1,188 @@
+// The simulated part running what it was sent: hand-assembled programs go in
+// through the native bootstrap loader over the pty and run on the core and
+// the part's devices. A program echoes through the SCI; the connection
+// test's jump brings the loader back; a jump elsewhere into the boot ROM
+// loses the part until it is reset; a program programs EEPROM.
+#include <gtest/gtest.h>
+
+#include "target_fixture.h"
+
+namespace {
+
+using sim::Phase;
+
+sim::Options coreOptions(const char* part) {
+    sim::Options o;
+    o.part = part;
+    return o;
+}
+
+// Waits for TC (the loader's last echo), sets 9600 baud, then echoes every
+// character plus one. Position-independent but for the register base.
+std::vector<uint8_t> echoPlusOne(uint16_t regs) {
+    return {
+        0xCE, uint8_t(regs >> 8), uint8_t(regs),  // LDX #regs
+        0x1F, 0x2E, 0x40, 0xFC,                   // BRCLR SCSR,X,#TC,*
+        0x86, 0x30, 0xA7, 0x2B,                   // LDAA #$30, STAA BAUD,X
+        0x1F, 0x2E, 0x20, 0xFC,                   // loop: BRCLR SCSR,X,#RDRF,*
+        0xA6, 0x2F,                               // LDAA SCDR,X
+        0x1F, 0x2E, 0x80, 0xFC,                   // BRCLR SCSR,X,#TDRE,*
+        0x4C, 0xA7, 0x2F,                         // INCA, STAA SCDR,X
+        0x20, 0xF1,                               // BRA loop
+    };
+}
+
+class Core : public TargetFixture {
+protected:
+    // Downloads `program` at 1200 baud the way the programmer does (256-byte
+    // parts padded with 00) and waits until it runs.
+    void download(const std::vector<uint8_t>& program) {
+        const sim::PartMap& p = *sim::findPart(target->options().part);
+        openLink(1200);
+        ASSERT_TRUE(link->writeByte(0xFF));
+        std::vector<uint8_t> bytes = program;
+        if (!p.endsOnIdle) bytes.resize(size_t(p.ramSize), 0x00);
+        for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(exchange(bytes[i]), bytes[i]) << "byte " << i + 1;
+        int round = int(target->snapshot().downloads.size()) + (p.endsOnIdle ? 1 : 0);
+        ASSERT_TRUE(target->waitUntil([&](const sim::State& s) { return int(s.downloads.size()) >= round; }, 5000));
+    }
+};
+
+struct EchoCase {
+    const char* part;
+    uint16_t regs;
+};
+
+class CoreEcho : public Core, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(CoreEcho, ADownloadedProgramEchoesThroughTheSciAt9600) {
+    start(coreOptions(GetParam().part));
+    download(echoPlusOne(GetParam().regs));
+    sim::State s = target->snapshot();
+    EXPECT_EQ(s.phase, Phase::Talker);
+    EXPECT_TRUE(s.running);
+    openLink(9600);
+    for (uint8_t b : {0x00, 0x41, 0xFE}) EXPECT_EQ(exchange(b), uint8_t(b + 1));
+    s = target->snapshot();
+    ASSERT_GE(s.received.size(), 3u);
+    for (size_t i = s.received.size() - 3; i < s.received.size(); ++i) {
+        EXPECT_EQ(s.received[i].baud, 9600);
+        EXPECT_FALSE(s.received[i].garbled) << "9600 and the SCI's 9615 agree";
+    }
+    EXPECT_EQ(s.sent.back().bytes, std::vector<uint8_t>{0xFF});
+    EXPECT_EQ(s.ram.at(0x0B), 0x1F) << "the program is in RAM";
+    EXPECT_GT(s.instructions, 0u);
+    // A byte sent at 1200 reaches the SCI garbled: 01 at 1200 is 80, then 00 with a framing error.
+    openLink(1200);
+    const size_t before = s.received.size();
+    ASSERT_TRUE(link->writeByte(0x01));
+    ASSERT_TRUE(target->waitUntil([&](const sim::State& st) { return st.received.size() > before; }, 2000));
+    s = target->snapshot();
+    EXPECT_TRUE(s.received.back().garbled);
+    EXPECT_EQ(s.received.back().seen, (std::vector<uint8_t>{0x80, 0x00}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, CoreEcho,
+                         ::testing::Values(EchoCase{"A1", 0x1000}, EchoCase{"E9", 0x1000}, EchoCase{"D3", 0x0000}),
+                         [](const auto& info) { return std::string(info.param.part); });
+
+TEST_F(Core, TheConnectionTestsJumpRunsBackIntoTheLoaderOnEveryPart) {
+    struct Case {
+        const char* part;
+        uint8_t lo;
+    };
+    for (Case c : {Case{"A1", 0x40}, Case{"A2", 0x40}, Case{"E2", 0x40}, Case{"E9", 0x54}, Case{"D3", 0x46}}) {
+        SCOPED_TRACE(c.part);
+        start(coreOptions(c.part));
+        download({0x7E, 0xBF, c.lo});
+        ASSERT_TRUE(target->waitUntil([](const sim::State& s) { return s.jumpBacks == 1; }, 5000));
+        sim::State s = target->snapshot();
+        EXPECT_EQ(s.phase, Phase::WaitingForStart);
+        EXPECT_FALSE(s.running);
+        EXPECT_EQ(s.cpu.pc, 0xBF00 | c.lo) << "the core ran the jump";
+        // Test, then Load without a reset: the loader takes the next download.
+        ASSERT_TRUE(link->writeByte(0xFF));
+        EXPECT_EQ(exchange(0x86), 0x86);
+        EXPECT_EQ(target->snapshot().phase, Phase::Downloading);
+    }
+}
+
+TEST_F(Core, ACharacterWrittenJustBeforeTheJumpBackStillGoesOut) {
+    start(coreOptions("E9"));
+    // LDAA #$41, STAA SCDR, JMP $BF54: the loader starts while the SCI still sends.
+    download({0x86, 0x41, 0xB7, 0x10, 0x2F, 0x7E, 0xBF, 0x54});
+    ASSERT_TRUE(link->waitReadable(2000));
+    EXPECT_EQ(link->readAll(), "A");
+    sim::State s = target->snapshot();
+    EXPECT_EQ(s.jumpBacks, 1);
+    EXPECT_EQ(s.phase, Phase::WaitingForStart);
+}
+
+TEST_F(Core, AJumpElsewhereIntoTheBootRomLeavesThePartSilentUntilReset) {
+    struct Case {
+        const char* part;
+        uint8_t lo;  // inside the boot ROM, not the loader's entry
+    };
+    for (Case c : {Case{"E9", 0x40}, Case{"A1", 0x54}, Case{"D3", 0x40}}) {
+        SCOPED_TRACE(c.part);
+        start(coreOptions(c.part));
+        download({0x7E, 0xBF, c.lo});
+        ASSERT_TRUE(target->waitForPhase(Phase::Lost, 5000));
+        sim::State s = target->snapshot();
+        EXPECT_EQ(s.jumpBacks, 0);
+        ASSERT_FALSE(s.notes.empty());
+        EXPECT_NE(s.notes.back().find("boot ROM routine the model does not have"), std::string::npos) << s.notes.back();
+        ASSERT_TRUE(link->writeByte(0xFF));
+        EXPECT_EQ(exchange(0x86), std::nullopt) << "no answer";
+        target->reset();
+        ASSERT_TRUE(target->waitForPhase(Phase::WaitingForStart, 2000));
+        ASSERT_TRUE(link->writeByte(0xFF));
+        EXPECT_EQ(exchange(0x86), 0x86) << "answers after the reset";
+        EXPECT_EQ(target->snapshot().resets, 1);
+    }
+}
+
+// Programs $5A into $B600 with EEPGM on for 4 + 4 + 7 * loops cycles, then
+// sends what the cell reads at the loader's 1200 baud.
+std::vector<uint8_t> programEeprom(uint16_t loops) {
+    return {
+        0xCE, 0x10, 0x00,                                  // LDX #$1000
+        0x6F, 0x35,                                        // CLR BPROT,X
+        0x86, 0x02, 0xA7, 0x3B,                            // PPROG = EELAT
+        0x86, 0x5A, 0xB7, 0xB6, 0x00,                      // STAA $B600
+        0x86, 0x03, 0xA7, 0x3B,                            // PPROG = EELAT | EEPGM
+        0x18, 0xCE, uint8_t(loops >> 8), uint8_t(loops),   // LDY #loops
+        0x18, 0x09, 0x26, 0xFC,                            // DEY, BNE (7 cycles)
+        0x6F, 0x3B,                                        // CLR PPROG,X
+        0xB6, 0xB6, 0x00,                                  // LDAA $B600
+        0x1F, 0x2E, 0x80, 0xFC,                            // BRCLR SCSR,X,#TDRE,*
+        0xA7, 0x2F,                                        // STAA SCDR,X
+        0x20, 0xFE,                                        // BRA *
+    };
+}
+
+TEST_F(Core, AProgramProgramsEepromOnlyWithTheFullPulse) {
+    struct Case {
+        uint16_t loops;
+        uint8_t cell;
+        bool shortPulse;
+    };
+    for (Case c : {Case{2858, 0x5A, false}, Case{1429, 0xFF, true}}) {
+        SCOPED_TRACE(c.loops);
+        start(coreOptions("E9"));
+        download(programEeprom(c.loops));
+        ASSERT_TRUE(link->waitReadable(2000));
+        std::string got = link->readAll();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(uint8_t(got[0]), c.cell) << "the program's read-back";
+        sim::State s = target->snapshot();
+        EXPECT_EQ(s.prom->bytes[0xB600], c.cell);
+        EXPECT_EQ(s.prom->written[0xB600], !c.shortPulse);
+        bool logged = false;
+        for (const std::string& n : s.notes) logged |= n.find("EEPGM on for") != std::string::npos;
+        EXPECT_EQ(logged, c.shortPulse);
+        EXPECT_GE(s.partCycles, 7u * c.loops);
+    }
+}
+
+}  // namespace
