@@ -317,27 +317,9 @@ TEST_F(DosFilesTest, OpenFileCreatesReadsAndRefusesAnExistingNewFile) {
     EXPECT_EQ(std::string(buf, got), "abc");
 }
 
-// A disk whose directories fail to read as a failing device does.
-struct FailingDisk final : pc::FileSystem {
-    pc::HostFileSystem host;
-    explicit FailingDisk(const std::string& root) : host(root, root) {}
-    pc::DriveKind drive(int n) const override { return host.drive(n); }
-    std::string root(int n) const override { return host.root(n); }
-    std::string startDirectory(int n) const override { return host.startDirectory(n); }
-    pc::FsStatus list(const std::string&, std::vector<pc::HostEntry>&) override { return pc::statusOfErrno(EIO); }
-    pc::FsStatus stat(const std::string& p, pc::HostEntry& e) override { return host.stat(p, e); }
-    pc::FsStatus makeDirectory(const std::string& p) override { return host.makeDirectory(p); }
-    pc::FsStatus removeDirectory(const std::string& p) override { return host.removeDirectory(p); }
-    pc::FsStatus open(const std::string& p, pc::OpenMode mode, std::unique_ptr<pc::HostFile>& f) override {
-        return host.open(p, mode, f);
-    }
-    pc::FsStatus rename(const std::string& a, const std::string& b) override { return host.rename(a, b); }
-    pc::FsStatus remove(const std::string& p) override { return host.remove(p); }
-    pc::FsStatus syncDirectory(const std::string& d) override { return host.syncDirectory(d); }
-};
-
 TEST_F(DosFilesTest, AFailingDeviceIsCriticalErrorTwelve) {
-    FailingDisk disk(root.string());
+    dostest::HookedDisk disk(root.string());
+    disk.onList = [] { return pc::statusOfErrno(EIO); };
     m.reset(pc::Adapter::VgaColour, clock, front, disk);
     std::vector<int> codes;
     m.installHandlerAt({0x3000, 0}, [&](pc::Regs& r) {

@@ -8,12 +8,38 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "pc/file_system.h"
 #include "pc/machine.h"
 
 namespace dostest {
+
+// The host's disks with a hook on directory listings, for tests that make a
+// device fail or look at the machine while DOS works.
+struct HookedDisk final : pc::FileSystem {
+    pc::HostFileSystem host;
+    std::function<pc::FsStatus()> onList;  // a failure to give instead of the listing
+    explicit HookedDisk(const std::string& root) : host(root, root) {}
+    pc::DriveKind drive(int n) const override { return host.drive(n); }
+    std::string root(int n) const override { return host.root(n); }
+    std::string startDirectory(int n) const override { return host.startDirectory(n); }
+    pc::FsStatus list(const std::string& d, std::vector<pc::HostEntry>& out) override {
+        if (onList)
+            if (pc::FsStatus st = onList(); !st.ok()) return st;
+        return host.list(d, out);
+    }
+    pc::FsStatus stat(const std::string& p, pc::HostEntry& e) override { return host.stat(p, e); }
+    pc::FsStatus makeDirectory(const std::string& p) override { return host.makeDirectory(p); }
+    pc::FsStatus removeDirectory(const std::string& p) override { return host.removeDirectory(p); }
+    pc::FsStatus open(const std::string& p, pc::OpenMode mode, std::unique_ptr<pc::HostFile>& f) override {
+        return host.open(p, mode, f);
+    }
+    pc::FsStatus rename(const std::string& a, const std::string& b) override { return host.rename(a, b); }
+    pc::FsStatus remove(const std::string& p) override { return host.remove(p); }
+    pc::FsStatus syncDirectory(const std::string& d) override { return host.syncDirectory(d); }
+};
 
 struct DosTree : ::testing::Test {
     pc::FakeClock clock;
