@@ -4,9 +4,13 @@
 // with no network requester behind it, and an idle call (7Fh) that returns.
 //
 // Functions (AH):
-//   25h set vector AL to DS:DX          35h get vector AL into ES:BX
+//   0Eh select disk DL (0 = A:)         19h current disk into AL
+//   1Ah set the disk transfer area      25h set vector AL to DS:DX
 //   30h version: AL = major, AH = minor (5.0)
-// The file and directory functions join this table in dos_files.cpp.
+//   35h get vector AL into ES:BX        39h/3Ah/3Bh make/remove/change directory DS:DX
+//   47h current directory of drive DL into DS:SI
+//   4Eh find first DS:DX, attributes CX 4Fh find next
+// The file and directory functions are in dos_file_services.cpp (see dos_files.h).
 #pragma once
 #include <cstdint>
 

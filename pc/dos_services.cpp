@@ -1,5 +1,6 @@
 // Interrupt 21h dispatch and the DOS set-up in low memory (see dos.h).
 #include "pc/dos.h"
+#include "pc/dos_files.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -23,9 +24,18 @@ struct Row {
     Function run;
 };
 constexpr Row kFunctions[] = {
+    {0x0E, dosfn::selectDisk},
+    {0x19, dosfn::currentDisk},
+    {0x1A, dosfn::setDta},
     {0x25, setVector},
     {0x30, version},
     {0x35, getVector},
+    {0x39, dosfn::makeDirectory},
+    {0x3A, dosfn::removeDirectory},
+    {0x3B, dosfn::changeDirectory},
+    {0x47, dosfn::currentDirectory},
+    {0x4E, dosfn::findFirst},
+    {0x4F, dosfn::findNext},
 };
 
 }  // namespace

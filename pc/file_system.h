@@ -105,8 +105,9 @@ public:
 
 // The Linux file system: C: is `root` (by default the Linux root) and its
 // current directory starts in `start` (by default the process's working
-// directory); A: and B: are drives with no disk in them; other letters are
-// invalid. The process's own working directory is never changed.
+// directory at the time the model first uses C:); A: and B: are drives with
+// no disk in them; other letters are invalid. The process's own working
+// directory is never changed.
 class HostFileSystem final : public FileSystem {
 public:
     HostFileSystem();

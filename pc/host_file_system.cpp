@@ -81,7 +81,7 @@ std::string workingDirectory() {
 
 }  // namespace
 
-HostFileSystem::HostFileSystem() : HostFileSystem("/", workingDirectory()) {}
+HostFileSystem::HostFileSystem() : HostFileSystem("/", std::string()) {}
 
 HostFileSystem::HostFileSystem(std::string root, std::string start)
     : root_(std::move(root)), start_(std::move(start)) {}
@@ -94,7 +94,8 @@ DriveKind HostFileSystem::drive(int number) const {
 std::string HostFileSystem::root(int number) const { return number == kDriveC ? root_ : std::string(); }
 
 std::string HostFileSystem::startDirectory(int number) const {
-    return number == kDriveC ? start_ : std::string();
+    if (number != kDriveC) return std::string();
+    return start_.empty() ? workingDirectory() : start_;
 }
 
 FsStatus HostFileSystem::list(const std::string& dir, std::vector<HostEntry>& out) {

@@ -4,6 +4,7 @@
 
 #include "pc/bda.h"
 #include "pc/console.h"
+#include "pc/dos_files.h"
 #include "pc/record_manager.h"
 
 namespace pc {
@@ -26,6 +27,11 @@ FileSystem& Machine::hostFiles() {
 }
 
 Machine::~Machine() = default;
+
+DosFiles& Machine::dosFiles() {
+    if (!dosFiles_) dosFiles_ = std::make_unique<DosFiles>(*this);
+    return *dosFiles_;
+}
 
 Machine& machine() {
     static Machine m;
@@ -238,6 +244,8 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front, FileSystem& 
     owned_.clear();
     handlers_.clear();
     placed_.clear();
+    dosFiles_.reset();
+    ++resetCount_;
     adapter_ = adapter;
     files_ = &files;
     clock_ = &clock;

@@ -30,6 +30,7 @@
 namespace pc {
 
 class Console;
+class DosFiles;
 
 // A device on the port bus.
 class Device {
@@ -127,6 +128,12 @@ public:
     FrontEnd& frontEnd() { return *front_; }
     Console& console() { return *console_; }
     FileSystem& files() { return files_ ? *files_ : hostFiles(); }
+    // The DOS file layer's state (current drive and directories, searches),
+    // made at first use after each reset.
+    DosFiles& dosFiles();
+    // How many resets the machine has had (0 before the first), so that a
+    // routine can tell when the handlers it registered were forgotten.
+    uint64_t resetCount() const { return resetCount_; }
 
     // Devices are made and owned by the machine until the next reset.
     template <class D, class... A>
@@ -174,6 +181,8 @@ private:
     FileSystem* files_ = nullptr;
     NullFrontEnd nullFront_;
     std::unique_ptr<HostFileSystem> hostFiles_;
+    std::unique_ptr<DosFiles> dosFiles_;
+    uint64_t resetCount_ = 0;
     HostClock hostClock_;
     int64_t tickBaseMicros_ = 0;  // monotonic time at which the tick count was tickBase_
     uint64_t tickBase_ = 0;       // ticks since the midnight at reset

@@ -4,9 +4,9 @@
 #include "pc/record_manager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
+#include "pc/dos_files.h"
 #include "pc/record_store.h"
 
 namespace pc::rm {
@@ -26,28 +26,6 @@ uint32_t nextHandleNumber() {
     static uint32_t last = 0;
     if (++last == 0) ++last;
     return last;
-}
-
-// A DOS file name as a host path: a leading drive letter, a leading
-// backslash against the drive's root, anything else against where the
-// drive's current directory starts.
-FsStatus hostPathOf(Machine& m, const std::string& dosName, std::string& host) {
-    FileSystem& fs = m.files();
-    std::string name = dosName;
-    int drive = HostFileSystem::kDriveC;
-    if (name.size() >= 2 && name[1] == ':') {
-        drive = std::toupper(static_cast<unsigned char>(name[0])) - 'A' + 1;
-        name.erase(0, 2);
-    }
-    switch (fs.drive(drive)) {
-        case DriveKind::Mapped: break;
-        case DriveKind::NoDisk: return FsStatus::critical(criterr::kDriveNotReady);
-        case DriveKind::Invalid: return FsStatus::dos(doserr::kInvalidDrive);
-    }
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (!name.empty() && name[0] == '/') host = fs.root(drive) + name;
-    else host = fs.startDirectory(drive) + "/" + name;
-    return FsStatus::success();
 }
 
 }  // namespace
@@ -143,7 +121,7 @@ Status RecordManager::open(Call& c) {
     std::string name = c.keyText();
     if (name.empty()) return status::kFileNotFound;
     std::string host;
-    if (FsStatus s = hostPathOf(m_, name, host); !s.ok()) return statusOf(s);
+    if (FsStatus s = resolvePath(m_, name, host, true); !s.ok()) return statusOf(s);
     host = std::filesystem::path(host).lexically_normal().string();
     auto it = stores_.find(host);
     if (it == stores_.end()) {
@@ -196,7 +174,7 @@ Status RecordManager::create(Call& c) {
     std::string name = c.keyText();
     if (name.empty()) return status::kFileNotFound;
     std::string host;
-    if (FsStatus s = hostPathOf(m_, name, host); !s.ok()) return statusOf(s);
+    if (FsStatus s = resolvePath(m_, name, host, true); !s.ok()) return statusOf(s);
     return RecordStore::create(m_.files(), host, d);
 }
 

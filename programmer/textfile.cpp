@@ -1,23 +1,23 @@
 // Line reading for the S-record files (see textfile.h).
 #include "programmer/textfile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include "pc/dos_files.h"
+#include "pc/machine.h"
 
 namespace prog {
 
 namespace {
 
-std::string causeOf(int err) {
-    switch (err) {
-        case ENOENT: return "File not found";
-        case ENOTDIR: return "Path not found";
-        case EACCES:
-        case EPERM:
-        case EISDIR: return "Permission denied";
-        case ENAMETOOLONG: return "Bad file name";
-        default: return std::strerror(err);
+constexpr size_t kChunk = 4096;
+
+std::string causeOf(pc::FsStatus st) {
+    if (st.kind == pc::FsStatus::Critical)
+        return st.code == pc::criterr::kDriveNotReady ? "Disk not ready" : "Device I/O error";
+    switch (st.code) {
+        case pc::doserr::kFileNotFound: return "File not found";
+        case pc::doserr::kPathNotFound: return "Path not found";
+        case pc::doserr::kAccessDenied: return "Permission denied";
+        default: return "Bad file name";  // an invalid drive and the like
     }
 }
 
@@ -25,43 +25,54 @@ std::string causeOf(int err) {
 
 bool TextFile::open(const std::string& name, std::string& error) {
     close();
-    if (name.empty()) {
+    if (name.empty() || name.find('\0') != std::string::npos) {
         error = "Bad file name";
         return false;
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) {
-        error = causeOf(EISDIR);
-        return false;
-    }
-    f_ = std::fopen(name.c_str(), "rb");
-    if (!f_) {
-        error = causeOf(errno);
+    pc::FsStatus st = pc::openFile(pc::machine(), name, pc::OpenMode::Read, f_);
+    if (!st.ok()) {
+        f_.reset();
+        error = causeOf(st);
         return false;
     }
     return true;
 }
 
+int TextFile::next() {
+    if (pos_ == buf_.size()) {
+        if (!f_) return -1;
+        offset_ += buf_.size();
+        buf_.resize(kChunk);
+        size_t got = 0;
+        if (!f_->read(offset_, buf_.data(), kChunk, got).ok()) got = 0;
+        buf_.resize(got);
+        pos_ = 0;
+        if (got == 0) return -1;
+    }
+    return static_cast<unsigned char>(buf_[pos_++]);
+}
+
 bool TextFile::readLine(std::string& line) {
     line.clear();
-    if (!f_) return false;
-    int c = std::fgetc(f_);
-    if (c == EOF) return false;
-    while (c != EOF && c != '\n') {
+    int c = next();
+    if (c < 0) return false;
+    while (c >= 0 && c != '\n') {
         line += char(c);
-        c = std::fgetc(f_);
+        c = next();
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
 void TextFile::rewind() {
-    if (f_) std::rewind(f_);
+    offset_ = 0;
+    buf_.clear();
+    pos_ = 0;
 }
 
 void TextFile::close() {
-    if (f_) std::fclose(f_);
-    f_ = nullptr;
+    f_.reset();
+    rewind();
 }
 
 }  // namespace prog
