@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     prog::Options options;
     options.comName = LOADALL_COM_NAME;
     options.link = link.get();
+    options.talkerDir = LOADALL_TALKER_DIR;
     int status = prog::run(options);
 
     terminal.stop();
