@@ -111,3 +111,5 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/hc11kitConfigVersion.
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/cmake/hc11kitConfig.cmake ${CMAKE_BINARY_DIR}/cmake/hc11kitConfigVersion.cmake
   DESTINATION ${KIT_PACKAGE_DIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
