@@ -112,4 +112,14 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/hc11kitConfigVersion.
 install(FILES ${CMAKE_BINARY_DIR}/cmake/hc11kitConfig.cmake ${CMAKE_BINARY_DIR}/cmake/hc11kitConfigVersion.cmake
   DESTINATION ${KIT_PACKAGE_DIR})
 
+# Everything the rules above take from the build tree, for a build that only
+# installs or packages (cmake --build B --target installable).
+add_custom_target(installable)
+add_dependencies(installable as manpages ${KIT_LIBRARIES})
+foreach(target loadall loadall1 hc11sim talkers)
+  if(TARGET ${target})
+    add_dependencies(installable ${target})
+  endif()
+endforeach()
+
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
