@@ -8,9 +8,9 @@
 // run(); run() then returns the exit status to main().
 //
 // Host access is injected through Options: the serial link (the host's
-// termios link in the programs, an in-process fake in unit tests), the COM
-// name that goes into the port's device specification and the folder of the
-// installed talker files.
+// termios link in the programs, an in-process fake in unit tests) and the COM
+// name that goes into the port's device specification. The folder of the
+// installed talker files comes in Options too.
 #pragma once
 #include <cstdint>
 #include <memory>

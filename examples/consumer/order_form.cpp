@@ -55,14 +55,14 @@ void helpLine(const std::string& text) {
     line(padded, 25, 1, kHelp);
 }
 
-// The part, by the pick-list box over the cleared screen; empty after Esc.
-std::string choosePart(int16_t videoSeg) {
+// The chip, by the pick-list box over the cleared screen; empty after Esc.
+std::string chooseChip(int16_t videoSeg) {
     pc::Array<std::string> items(0, {"", "MC68HC11A1", "MC68HC811A2", "MC68HC811E2", "MC68HC711E9", "MC68HC711D3"});
     pc::Array<int16_t> hotPos(0, {5, 10, 10, 10, 11, 10});
     pc::Array<int16_t> keyParams(0, {0, 0, 0, 0, 0, 0});
     std::string hotKeys = "1AE9D\x1b";
     int16_t choice = 1, extCode = 0, keyCode = 0;
-    helpLine("Up/Down and Enter, or the highlighted key, choose the part   Esc leaves");
+    helpLine("Up/Down and Enter, or the highlighted key, choose the chip   Esc leaves");
     tk::PICKBOX(int16_t(pc::machine().dataSegment()), videoSeg, 0, 4, 3, 10, 30, choice, kScreen, 1, kFrame, kHot,
                 kBar, extCode, keyCode, hotKeys, hotPos, items, keyParams);
     return keyCode == 27 ? std::string() : items[choice];
@@ -77,7 +77,7 @@ void editOrder(Order& order) {
     pc::Array<std::string> values(1, {order.quantity, order.date});
     pc::Array<int16_t> rows(1, {6, 8}), cols(1, {26, 26}), keyParams(1, {0, 0});
     pc::Array<std::string> masks(1, {"9999", "99 99 9999"});
-    line("Part", 4, 5);
+    line("Chip", 4, 5);
     line(order.part, 4, 26);
     line("Quantity", 6, 5);
     line("Order date (MM-DD-YYYY)", 8, 2);
@@ -114,7 +114,7 @@ int run(bool headless) {
     line(std::string(69, ' '), 1, 12, kHelp);
 
     Order order;
-    order.part = choosePart(videoSeg);
+    order.part = chooseChip(videoSeg);
     if (order.part.empty()) return 1;
     con.setColor(uint8_t(kScreen));
     con.cls();
