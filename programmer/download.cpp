@@ -39,12 +39,18 @@ bool refuse(const std::string& message, const std::string& detail = {}) {
     return false;
 }
 
-void openOrEnd(const std::string& name) {
+// Opens the file or ends the program with the cause. A talker that is not
+// in the current directory is taken from the installed talkers, so "File not
+// found" means it is in neither place.
+void openOrEnd(const std::string& name, Phase phase) {
     std::string error;
-    if (!state().file.open(name, error)) {
-        printLine(error);
-        endProgram(1);
-    }
+    if (state().file.open(name, error)) return;
+    const std::string& installed = state().opt.talkerDir;
+    if (phase == Phase::Talker && error == "File not found" && !installed.empty() &&
+        state().file.open(installed + "/" + name, error))
+        return;
+    printLine(error);
+    endProgram(1);
 }
 
 // The next line of the file, trimmed; the program ends at the end of the file.
@@ -80,7 +86,7 @@ void sendHexOrEnd(const std::string& pair, const char* failure) {
 bool SCANFILE(const std::string& name, Phase phase) {
     State& s = state();
     s.recordCount = 0;
-    openOrEnd(name);
+    openOrEnd(name, phase);
     int count = 0, lineNo = 0;
     std::string line;
     for (;;) {
@@ -105,7 +111,7 @@ bool SCANFILE(const std::string& name, Phase phase) {
 void SENDFILE(const std::string& name, Phase phase) {
     State& s = state();
     s.file.close();
-    openOrEnd(name);
+    openOrEnd(name, phase);
     con().locate(13, 1);
     con().print("File contains ");
     con().printNumber(s.recordCount);

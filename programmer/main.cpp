@@ -1,6 +1,9 @@
 // loadall / loadall1: the programmer on the user's terminal. The COM name is
 // fixed at build time (LOADALL_COM_NAME); the host device behind it is fixed
-// in the PC model (LOADALL_COM1_DEVICE / LOADALL_COM2_DEVICE).
+// in the PC model (LOADALL_COM1_DEVICE / LOADALL_COM2_DEVICE), and so is the
+// folder of the installed talker files (LOADALL_TALKER_DIR), taken when the
+// current directory has no talker file. "--help" or "--version" as the only
+// argument prints the usage or the version; any other arguments are ignored.
 //
 // The terminal shows a colour VGA, or a monochrome VGA when it has no
 // colours. When the program ends the terminal is given back and the lines of
@@ -9,6 +12,7 @@
 // did on the PC's own screen.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -34,9 +38,46 @@ void printLastScreen(pc::Machine& m) {
     std::fflush(stdout);
 }
 
+#ifndef KIT_VERSION
+#define KIT_VERSION "unknown"
+#endif
+#ifndef LOADALL_TALKER_DIR
+#define LOADALL_TALKER_DIR ""
+#endif
+
+// The serial device behind this program's COM name.
+std::string deviceOfThisBuild() {
+#ifdef LOADALL_TEST_DEVICE
+    return LOADALL_TEST_DEVICE;
+#else
+    return pc::comDevicePath(LOADALL_COM_NAME);
+#endif
+}
+
+void printHelp(const char* name) {
+    std::printf("Usage: %s\n"
+                "HC11 PROM programmer (HC11 development kit %s), on a terminal of at least 80 x 25.\n"
+                "Loads a talker into the part through its bootstrap loader, then programs an\n"
+                "S-record file into the part's PROM, every byte echo-verified.\n"
+                "Serial port: %s, the host device %s (fixed when the program was built).\n"
+                "Talker files (PROGE9.MX, PROGE2.MX, PROGD3.MX): from the current directory",
+                name, KIT_VERSION, LOADALL_COM_NAME, deviceOfThisBuild().c_str());
+    if (*LOADALL_TALKER_DIR) std::printf(",\nor else from %s", LOADALL_TALKER_DIR);
+    std::printf(".\n"
+                "  --help     this text\n"
+                "  --version  the version\n");
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        const char* slash = std::strrchr(argv[0], '/');
+        const char* name = slash ? slash + 1 : argv[0];
+        if (argv[1][2] == 'v') std::printf("%s (HC11 development kit) %s\n", name, KIT_VERSION);
+        else printHelp(name);
+        return 0;
+    }
     static pc::HostClock clock;
     static pc::Terminal terminal;
     if (!terminal.start()) {
@@ -56,6 +97,7 @@ int main() {
     prog::Options options;
     options.comName = LOADALL_COM_NAME;
     options.link = link.get();
+    options.talkerDir = LOADALL_TALKER_DIR;
     int status = prog::run(options);
 
     terminal.stop();

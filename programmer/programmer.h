@@ -9,7 +9,8 @@
 //
 // Host access is injected through Options: the serial link (the host's
 // termios link in the programs, an in-process fake in unit tests) and the COM
-// name that goes into the port's device specification.
+// name that goes into the port's device specification. The folder of the
+// installed talker files comes in Options too.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,9 @@ namespace prog {
 struct Options {
     std::string comName = "COM2";  // "COM2" for loadall, "COM1" for loadall1
     pc::SerialLink* link = nullptr;
+    // Folder of the installed talker files, tried when the current directory
+    // has no file of the talker's name; empty: the current directory only.
+    std::string talkerDir;
     // Wait for one echo: it ends after this long without the byte.
     int echoTimeoutMs = 1000;
     // Segment of the pick-list box's save buffer; unset means the machine's

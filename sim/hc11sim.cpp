@@ -146,6 +146,16 @@ std::vector<pid_t> openersOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "--help" or "--version" alone: the usage (with the version) or the version, on standard output.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+#ifndef KIT_VERSION
+#define KIT_VERSION "unknown"
+#endif
+        if (argv[1][2] == 'v') std::printf("hc11sim (HC11 development kit) %s\n", KIT_VERSION);
+        else std::printf("hc11sim (HC11 development kit) %s: a simulated HC11 part in bootstrap mode\n"
+                         "on a pseudo-terminal.\n%s", KIT_VERSION, kUsage);
+        return 0;
+    }
     sim::Options o;
     std::string image;
     bool verbose = false, stats = false, trace = false;

@@ -277,4 +277,61 @@ TEST_F(SimTest, FilesThatCannotBeReadEndTheProgram) {
     }
 }
 
+// Where the talker comes from: the current directory first, then the folder
+// of installed talkers; the user's own file is never looked for there.
+struct TalkerPlace {
+    const char* what;
+    bool inCurrentDir, installed;
+    const char* userFile;      // the file name typed at the prompt
+    bool userFileInstalled;    // that file only in the installed folder
+    uint8_t firstTalkerByte;   // on the wire after FF; 0 when the program ends
+    const char* message;       // the ending's message, or nullptr
+};
+
+TEST_F(SimTest, TalkerIsTakenFromTheInstalledFolderWhenTheCurrentDirectoryHasNone) {
+    const std::string installedTalker = s1(0x0000, bytesFrom(0xA0, 16)) + "\nS9030000FC\n";
+    const TalkerPlace cases[] = {
+        {"only installed", false, true, "user.s19", false, 0xA0, nullptr},
+        {"in both places: the current directory's", true, true, "user.s19", false, 0x00, nullptr},
+        {"in neither place", false, false, "user.s19", false, 0, "File not found"},
+        {"the user's file only in the installed folder", false, true, "other.s19", true, 0xA0, "File not found"},
+    };
+    const std::filesystem::path installed = std::filesystem::current_path() / "installed";
+    for (const TalkerPlace& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(installed);
+        std::filesystem::create_directories(installed);
+        std::filesystem::remove("PROGE9.MX");
+        if (c.inCurrentDir) write("PROGE9.MX", kTalker);
+        if (c.installed) write((installed / "PROGE9.MX").string(), installedTalker);
+        if (c.userFileInstalled) write((installed / c.userFile).string(), kUser);
+        else write(c.userFile, kUser);
+        talkerDir = installed.string();
+        start(part("E9"), '9');
+        if (c.installed || c.inCurrentDir) keys.line(c.userFile).line("y");
+        int status = call(prog::LOADPROM);
+        if (c.message) {
+            EXPECT_EQ(status, 1);
+            std::vector<std::string> all = rows(1, 25);
+            EXPECT_NE(std::find(all.begin(), all.end(), c.message), all.end()) << screen();
+        } else {
+            EXPECT_EQ(status, -1) << screen();
+        }
+        std::vector<uint8_t> talker = at(target->snapshot(), 1200);
+        if (c.inCurrentDir || c.installed) {
+            ASSERT_GE(talker.size(), 2u);
+            EXPECT_EQ(talker[1], c.firstTalkerByte);
+        } else {
+            EXPECT_EQ(talker, std::vector<uint8_t>{});
+        }
+        if (!c.message) {
+            ASSERT_TRUE(target->waitForPhase(sim::Phase::Programmed, 3000));
+            EXPECT_EQ(at(target->snapshot(), 9600).size(), 4u + 16u);
+        } else {
+            EXPECT_EQ(at(target->snapshot(), 9600), std::vector<uint8_t>{});
+        }
+        target.reset();
+    }
+}
+
 }  // namespace

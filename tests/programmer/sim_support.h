@@ -58,6 +58,7 @@ protected:
     pc::HostClock hostClock;
     std::unique_ptr<sim::Target> target;
     std::unique_ptr<pc::SerialLink> hostLink;
+    std::string talkerDir;  // the programmer's folder of installed talkers
 
     void SetUp() override {
         pc::machine().reset(pc::Adapter::VgaColour, hostClock, keys);
@@ -78,6 +79,7 @@ protected:
         hostLink = std::make_unique<TalkerGate>(pc::makeHostSerialLinkOn(target->slavePath()), *target);
         prog::Options po;
         po.link = hostLink.get();
+        po.talkerDir = talkerDir;
         prog::startUp(po);
         keys.clear();
         keys.text(std::string(1, partKey));

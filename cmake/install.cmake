@@ -1,0 +1,120 @@
+# What `cmake --install` puts where (GNU directories under the prefix):
+#
+#   bin/                      loadall, loadall1, hc11sim, and hc11-as (a link to
+#                             the assembler: an `as` on the PATH would shadow the
+#                             host's own assembler, which compilers run)
+#   libexec/hc11kit/as        the assembler under its own name, for makefiles
+#                             that call `as` through a PATH the user sets
+#   share/hc11kit/talkers/    the talker files and their listings, when built
+#   share/doc/hc11kit/        README.md, README.serial (this build's devices and
+#                             folders), examples/ (HC11 programs, the consumer project)
+#   share/man/man1/           hc11-as.1, loadall.1 (loadall1.1 links to it), hc11sim.1
+#   lib/, include/hc11kit/    the libraries pc, pc_terminal, toolkit, entry and
+#   lib/cmake/hc11kit/        util with their public headers, as the CMake package
+#                             hc11kit: find_package(hc11kit CONFIG) gives hc11kit::pc ...
+include(CMakePackageConfigHelpers)
+
+set(KIT_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/hc11kit)
+set(KIT_TALKER_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/hc11kit/talkers)
+set(KIT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/hc11kit)
+
+# A symbolic link in the installed tree (and in the install manifest), made
+# relative so that the tree can be moved or unpacked elsewhere.
+function(kit_install_link target_full_dir target link_dir link_name)
+  file(RELATIVE_PATH rel "${CMAKE_INSTALL_PREFIX}/${link_dir}" "${CMAKE_INSTALL_PREFIX}/${target_full_dir}/${target}")
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link_dir}/${link_name}\")
+    message(STATUS \"Installing: \${link} -> ${rel}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link_dir}\")
+    file(REMOVE \"\${link}\")
+    file(CREATE_LINK \"${rel}\" \"\${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")")
+endfunction()
+
+# ---- programs --------------------------------------------------------------
+install(TARGETS as RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/hc11kit)
+kit_install_link(${CMAKE_INSTALL_LIBEXECDIR}/hc11kit as ${CMAKE_INSTALL_BINDIR} hc11-as)
+foreach(prog loadall loadall1 hc11sim)
+  if(TARGET ${prog})
+    install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# ---- talkers ---------------------------------------------------------------
+# Built by talkers/ beside loadall (KIT_TALKER_BUILD_DIR), with their listings.
+if(TARGET talkers)
+  foreach(talker PROGE9 PROGE2 PROGD3)
+    install(FILES ${KIT_TALKER_BUILD_DIR}/${talker}.MX ${KIT_TALKER_BUILD_DIR}/${talker}.lst
+            DESTINATION ${KIT_TALKER_INSTALL_DIR})
+  endforeach()
+endif()
+
+# ---- documentation and manual pages ------------------------------------------
+configure_file(${PROJECT_SOURCE_DIR}/cmake/README.serial.in ${CMAKE_BINARY_DIR}/doc/README.serial @ONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/doc/README.serial DESTINATION ${KIT_DOC_DIR})
+file(GLOB KIT_EXAMPLE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.asm)
+install(FILES ${KIT_EXAMPLE_SOURCES} DESTINATION ${KIT_DOC_DIR}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/consumer DESTINATION ${KIT_DOC_DIR}/examples)
+
+# The pages carry this build's version, devices and talker folder; installed
+# compressed, as Debian keeps manual pages.
+set(KIT_MAN_PAGES hc11-as loadall hc11sim)
+set(KIT_MAN_OUTPUTS)
+foreach(page ${KIT_MAN_PAGES})
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.1.gz
+    COMMAND sh -c "gzip -9n -c '${page}.1' > '${page}.1.gz'"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/man
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1
+    VERBATIM)
+  list(APPEND KIT_MAN_OUTPUTS ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+endforeach()
+add_custom_target(manpages ALL DEPENDS ${KIT_MAN_OUTPUTS})
+install(FILES ${KIT_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+kit_install_link(${CMAKE_INSTALL_MANDIR}/man1 loadall.1.gz ${CMAKE_INSTALL_MANDIR}/man1 loadall1.1.gz)
+
+# ---- libraries and the CMake package ------------------------------------------
+set(KIT_LIBRARIES pc toolkit entry util)
+if(TARGET pc_terminal)
+  list(APPEND KIT_LIBRARIES pc_terminal)
+endif()
+foreach(lib ${KIT_LIBRARIES})
+  # Installed under names of their own (glibc has a libutil.a of its own).
+  set_target_properties(${lib} PROPERTIES OUTPUT_NAME hc11kit_${lib})
+  # Programs built on the libraries need C++20 for their headers.
+  target_compile_features(${lib} PUBLIC cxx_std_20)
+  # A sanitized build's libraries need the sanitizer runtime where they are linked.
+  if(KIT_SANITIZE)
+    target_link_options(${lib} INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+  endif()
+endforeach()
+install(TARGETS ${KIT_LIBRARIES} EXPORT hc11kitTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hc11kit)
+# Public headers only: each folder's internal/ stays behind. They include each
+# other as "pc/machine.h", so they keep their folders under include/hc11kit.
+foreach(dir pc toolkit entry util)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hc11kit/${dir}
+    FILES_MATCHING PATTERN "*.h" PATTERN internal EXCLUDE)
+endforeach()
+install(EXPORT hc11kitTargets NAMESPACE hc11kit:: DESTINATION ${KIT_PACKAGE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/hc11kitConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/cmake/hc11kitConfig.cmake INSTALL_DESTINATION ${KIT_PACKAGE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/hc11kitConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/hc11kitConfig.cmake ${CMAKE_BINARY_DIR}/cmake/hc11kitConfigVersion.cmake
+  DESTINATION ${KIT_PACKAGE_DIR})
+
+# Everything the rules above take from the build tree, for a build that only
+# installs or packages (cmake --build B --target installable).
+add_custom_target(installable)
+add_dependencies(installable as manpages ${KIT_LIBRARIES})
+foreach(target loadall loadall1 hc11sim talkers)
+  if(TARGET ${target})
+    add_dependencies(installable ${target})
+  endif()
+endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
