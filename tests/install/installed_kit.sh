@@ -227,7 +227,12 @@ check_talker() {
   kill "$sim"
   wait "$sim" || true
   [ -s "$sim_dir/programmed.s19" ] || fail "hc11sim wrote no image: $(tail -5 "$sim_dir/hc11sim.log")"
-  srec_cmp "$user/blink.s19" "$sim_dir/programmed.s19" || fail "the programmed image differs from blink.s19"
+  # The image holds the cells the talker wrote; a byte already in place (an
+  # erased FF) is skipped and not in it, so it reads FF where the file has a
+  # byte. A cell written outside the file still differs.
+  local u=$user/blink.s19
+  srec_cmp "$u" "$sim_dir/programmed.s19" -fill 0xFF -within "$u" ||
+    fail "the programmed image differs from blink.s19"
   echo "loadall took $talkers/PROGE9.MX and programmed blink.s19"
 }
 
