@@ -10,6 +10,7 @@
 namespace {
 
 using progtest::bytesFrom;
+using progtest::imageOf;
 using progtest::s1;
 using progtest::SimTest;
 
@@ -21,20 +22,6 @@ std::vector<uint8_t> at(const sim::State& s, int baud) {
     for (const sim::Received& r : s.received)
         if (r.baud == baud) v.push_back(r.byte);
     return v;
-}
-
-// Address -> byte of every S1 record of a file.
-std::map<uint16_t, uint8_t> imageOf(const std::string& path) {
-    std::map<uint16_t, uint8_t> image;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("S1", 0) != 0 && line.rfind("s1", 0) != 0) continue;
-        int count = std::stoi(line.substr(2, 2), nullptr, 16);
-        uint16_t addr = uint16_t(std::stoi(line.substr(4, 4), nullptr, 16));
-        for (int i = 0; i < count - 3; ++i)
-            image[uint16_t(addr + i)] = uint8_t(std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16));
-    }
-    return image;
 }
 
 struct WireCase {
