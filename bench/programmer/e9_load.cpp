@@ -74,8 +74,8 @@ public:
     GateLink(std::unique_ptr<pc::SerialLink> in, sim::Target& t) : in_(std::move(in)), target_(t) {}
     double talkerOpenedAt = 0;       // wall time
     uint64_t talkerStartCycles = 0;  // the part's clock when its talker had started
-    bool open(const std::string& spec, std::string& error) override {
-        if (spec.find(":9600,") != std::string::npos) {
+    bool open(const std::string& settings, std::string& error) override {
+        if (settings.find(":9600,") != std::string::npos) {
             if (!target_.waitForPhase(sim::Phase::Talker, 5000)) {
                 error = "the talker did not start";
                 return false;
@@ -83,7 +83,7 @@ public:
             talkerStartCycles = target_.snapshot().partCycles;
             talkerOpenedAt = nowS();
         }
-        return in_->open(spec, error);
+        return in_->open(settings, error);
     }
     bool isOpen() const override { return in_->isOpen(); }
     bool writeByte(uint8_t b) override { return in_->writeByte(b); }
