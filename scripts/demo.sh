@@ -4,9 +4,11 @@
 #
 # The demo's loadall is a build whose COM2 is a link to the simulator's
 # pseudo-terminal (build/demo/run/com2); the simulator (hc11sim) serves an
-# MC68HC711E9 there. The working directory build/demo/run holds the program to
-# load (blink.s19, assembled from examples/blink.asm by our assembler) and the
-# talker files the build assembles from talkers/ beside loadall.
+# MC68HC711E9 there with 12 V on (--vpp), so its EPROM takes the program. The
+# working directory build/demo/run holds the program to load (blink.s19,
+# assembled from examples/blink.asm by our assembler) and the talker files the
+# build assembles from talkers/ beside loadall; the part runs the talker it is
+# sent on its emulated core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,17 +25,19 @@ cp "$root/examples/blink.asm" .
 "$root/$build/as/as" blink.asm >/dev/null
 cp "$root/$build/programmer/"PROG*.MX .
 
-rm -f com2
-"$root/$build/sim/hc11sim" --part E9 --link "$run/com2" --image programmed.s19 >hc11sim.log 2>&1 &
+rm -f com2 programmed.s19
+"$root/$build/sim/hc11sim" --part E9 --vpp --link "$run/com2" --image programmed.s19 >hc11sim.log 2>&1 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e com2 ] && break; sleep 0.05; done
 [ -e com2 ] || { echo "hc11sim did not start; see $run/hc11sim.log" >&2; exit 1; }
 
 cat <<MSG
-Simulated MC68HC711E9 on $(readlink com2), reached as COM2 through $run/com2.
+Simulated MC68HC711E9 (12 V on its XIRQ/VPPE) on $(readlink com2), reached as
+COM2 through $run/com2.
 In loadall: choose MC68HC711E9 (key 9), then Test, then Load and type blink.s19.
-What the simulated part programmed is written to $run/programmed.s19 on exit.
+What the simulated part programmed is written to $run/programmed.s19 on exit,
+its own time to $run/hc11sim.log.
 MSG
 sleep 2
 status=0

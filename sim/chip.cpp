@@ -173,10 +173,16 @@ void Chip::write(uint16_t a, uint8_t v) {
         writeRegister(uint8_t(a - part_.regBase), v);
         return;
     }
-    ++activity_;
     if (inRam(a)) {
-        ram_[a - part_.ramBase] = v;
-    } else if (inEeprom(a)) {
+        // Storing what a cell holds changes nothing a program sees: a polling
+        // loop that calls a subroutine pushes the same return address each time.
+        uint8_t& cell = ram_[a - part_.ramBase];
+        if (cell != v) ++activity_;
+        cell = v;
+        return;
+    }
+    ++activity_;
+    if (inEeprom(a)) {
         latchWrite(Target::Eeprom, a, v);
     } else if (inEprom(a)) {
         latchWrite(Target::Eprom, a, v);

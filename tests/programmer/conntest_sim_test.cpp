@@ -21,13 +21,14 @@ std::vector<uint8_t> filled(std::vector<uint8_t> head, size_t total) {
 TEST_F(SimTest, ConnectionTestSendsTheJumpAndFillsOnlyThePartsThatNeedIt) {
     const PartWire cases[] = {
         {"A1", '1', filled({0xFF, 0x7E, 0xBF, 0x40}, 257), 255},
+        {"A2", 'A', filled({0xFF, 0x7E, 0xBF, 0x40}, 257), 255},
         {"E2", 'E', filled({0xFF, 0x7E, 0xBF, 0x40}, 257), 255},
         {"E9", '9', {0xFF, 0x7E, 0xBF, 0x54}, 3},
         {"D3", 'D', {0xFF, 0x7E, 0xBF, 0x46}, 3},
     };
     for (const PartWire& c : cases) {
         SCOPED_TRACE(c.part);
-        start(part(c.part), c.key);
+        start(realPart(c.part), c.key);  // the part's core runs the jump
         keys.enter();
         ASSERT_EQ(call(prog::CONNTEST), -1);
         EXPECT_EQ(prog::state().confirmed, c.confirmed);

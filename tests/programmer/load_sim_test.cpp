@@ -10,6 +10,7 @@
 namespace {
 
 using progtest::bytesFrom;
+using progtest::imageOf;
 using progtest::s1;
 using progtest::SimTest;
 
@@ -21,20 +22,6 @@ std::vector<uint8_t> at(const sim::State& s, int baud) {
     for (const sim::Received& r : s.received)
         if (r.baud == baud) v.push_back(r.byte);
     return v;
-}
-
-// Address -> byte of every S1 record of a file.
-std::map<uint16_t, uint8_t> imageOf(const std::string& path) {
-    std::map<uint16_t, uint8_t> image;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("S1", 0) != 0 && line.rfind("s1", 0) != 0) continue;
-        int count = std::stoi(line.substr(2, 2), nullptr, 16);
-        uint16_t addr = uint16_t(std::stoi(line.substr(4, 4), nullptr, 16));
-        for (int i = 0; i < count - 3; ++i)
-            image[uint16_t(addr + i)] = uint8_t(std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16));
-    }
-    return image;
 }
 
 struct WireCase {
@@ -101,36 +88,51 @@ std::string crlfAndBlanks(const std::string& t) {
     return r;
 }
 
+// The real talker on the part's core programs the example into the 711E9's
+// EPROM and starts it.
 TEST_F(SimTest, FullLoadLeavesTheUsersProgramInThePromImage) {
-    // The user's program, assembled by our assembler when it has been built.
-    std::string program;
+    // The user's program, assembled by our assembler (built with the talkers).
     std::filesystem::path as = std::filesystem::path(KIT_BINARY_DIR) / "as" / "as";
-    if (std::filesystem::exists(as)) {
-        std::filesystem::copy_file(std::filesystem::path(KIT_SOURCE_DIR) / "examples" / "blink.asm", "blink.asm");
-        ASSERT_EQ(std::system((as.string() + " blink.asm >as.out 2>&1").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(as));
+    std::filesystem::copy_file(std::filesystem::path(KIT_SOURCE_DIR) / "examples" / "blink.asm", "blink.asm");
+    ASSERT_EQ(std::system((as.string() + " blink.asm >as.out 2>&1").c_str()), 0);
+    std::string program;
+    {
         std::ifstream in("blink.s19");
         program.assign(std::istreambuf_iterator<char>(in), {});
-    } else {
-        program = s1(0xD000, bytesFrom(0x86, 30)) + "\n" + s1(0xFFFE, {0xD0, 0x00}) + "\nS9030000FC\n";
     }
     ASSERT_NE(program.find("S9"), std::string::npos);
     const FileForm forms[] = {{"as written", asIs}, {"small hex letters", smallLetters},
                               {"CR LF, trailing blanks and a header", crlfAndBlanks}};
     for (const FileForm& f : forms) {
         SCOPED_TRACE(f.what);
-        write("PROGE9.MX", kTalker);
+        progtest::copyBuiltTalkers();
         write("prog.s19", f.transform(program));
-        start(part("E9"), '9');
+        start(realPart("E9", true), '9');
         keys.line("prog.s19").line("Y");
         ASSERT_EQ(call(prog::LOADPROM), -1);
         auto expected = imageOf("prog.s19");
-        ASSERT_TRUE(target->waitForPhase(sim::Phase::Programmed, 3000));
+        // The talker has handed over: the part runs the program from its EPROM.
+        EXPECT_TRUE(target->waitUntil(
+            [&](const sim::State& s) { return s.running && expected.count(s.cpu.pc) && s.cpu.pc >= 0xD000; }, 3000))
+            << "PC $" << std::hex << target->snapshot().cpu.pc;
         sim::State s = target->snapshot();
-        std::map<uint16_t, uint8_t> written;
-        for (int a = 0; a < 0x10000; ++a)
-            if (s.prom->written[size_t(a)]) written[uint16_t(a)] = s.prom->bytes[size_t(a)];
-        EXPECT_EQ(written, expected);
-        EXPECT_EQ(size_t(s.declaredRecords), s.records.size());
+        // The file's cells hold its bytes (an $FF it holds already is left
+        // alone); no other cell was written or changed.
+        std::map<uint16_t, uint8_t> held, elsewhere;
+        for (int a = 0; a < 0x10000; ++a) {
+            const uint8_t b = s.prom->bytes[size_t(a)];
+            if (expected.count(uint16_t(a))) held[uint16_t(a)] = b;
+            else if (s.prom->written[size_t(a)] || b != 0xFF) elsewhere[uint16_t(a)] = b;
+        }
+        EXPECT_EQ(held, expected);
+        EXPECT_EQ(elsewhere, (std::map<uint16_t, uint8_t>{}));
+        // The talker was told of every record of the file.
+        size_t records = 0;
+        for (size_t pos = program.find("S1"); pos != std::string::npos; pos = program.find("S1", pos + 2)) ++records;
+        std::vector<uint8_t> programming = at(s, 9600);
+        ASSERT_FALSE(programming.empty());
+        EXPECT_EQ(size_t(programming[0]), records);
         target.reset();
     }
 }
@@ -234,14 +236,20 @@ TEST_F(SimTest, RefusedFilesSendNothingAndReturnToTheMenu) {
         EXPECT_FALSE(prog::state().file.isOpen());
         target.reset();
     }
-    // 255 records still go.
+    // 255 records still go: the real talker programs them all into the 711E9's EPROM.
+    progtest::copyBuiltTalkers();
     write("user.s19", manyRecords(255));
-    start(part("E9"), '9');
+    start(realPart("E9", true), '9');
     keys.line("user.s19").line("n");
     EXPECT_EQ(call(prog::LOADPROM), 0);
     EXPECT_EQ(row(5), "GOODBYE");
-    ASSERT_TRUE(target->waitForPhase(sim::Phase::Programmed, 3000));
-    EXPECT_EQ(target->snapshot().declaredRecords, 255);
+    sim::State s = target->snapshot();
+    std::vector<uint8_t> programming = at(s, 9600);
+    ASSERT_FALSE(programming.empty());
+    EXPECT_EQ(programming[0], 255);
+    ASSERT_TRUE(s.prom);
+    for (int i = 0; i < 255; ++i)
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(s.prom->bytes[size_t(0xD000 + 4 * i + k)], uint8_t(i + k)) << i;
 }
 
 struct Ending {

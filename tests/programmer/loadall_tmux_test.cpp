@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -34,7 +35,7 @@ protected:
         tmux_.emplace("kit-loadall");
         sim::Options o;
         o.part = "E9";
-        o.nativeTalker = true;  // the talker file below is a blob
+        o.vpp = true;  // the part runs the talker it is sent; its EPROM takes 12 V
         o.linkPath = LOADALL_TEST_LINK;
         target_ = std::make_unique<sim::Target>(o);
         std::string error;
@@ -52,10 +53,11 @@ protected:
     bool waitFor(const std::string& text) { return tmux_->waitForText(text); }
 
 #ifdef LOADALL_SIMLINK
-    // loadall in the pane, started in a folder with the E9's talker file, the E9 chosen.
+    // loadall in the pane, started in a folder with the E9's talker file as
+    // the build assembled it, the E9 chosen.
     void startWithE9Selected() {
         const auto& dir = tmux_->dir();
-        std::ofstream(dir / "PROGE9.MX") << "S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n";
+        std::filesystem::copy_file(std::filesystem::path(KIT_TALKER_BUILD_DIR) / "PROGE9.MX", dir / "PROGE9.MX");
         tmux_->start("cd " + tmuxtest::shellQuote(dir.string()) + " && env TERM=tmux-256color " +
                      tmuxtest::shellQuote(LOADALL_SIMLINK) + "; echo DONE-$?; sleep 60");
         ASSERT_TRUE(waitFor("Select the part desired")) << screen();
@@ -67,7 +69,8 @@ protected:
 
 TEST_F(LoadallInTmux, PartSelectionTestAndLoadProgramThePart) {
 #ifdef LOADALL_SIMLINK
-    std::ofstream(tmux_->dir() / "prog.s19") << "S107D000010203041E\nS105FFFED0002D\nS9030000FC\n";
+    // LDAA #1, BRA * at $D000, and the reset vector.
+    std::ofstream(tmux_->dir() / "prog.s19") << "S107D000860120FE83\nS105FFFED0002D\nS9030000FC\n";
     ASSERT_NO_FATAL_FAILURE(startWithE9Selected());
     send("T");
     ASSERT_TRUE(waitFor("The HC11 is responding correctly.")) << screen();
@@ -88,12 +91,19 @@ TEST_F(LoadallInTmux, PartSelectionTestAndLoadProgramThePart) {
     EXPECT_NE(last.find("PROM has been programmed and should be running program."), std::string::npos) << last;
     EXPECT_NE(last.find("GOODBYE"), std::string::npos) << last;
 
+    // The talker jumps through the reset vector it has programmed.
+    EXPECT_TRUE(target_->waitUntil([](const sim::State& s) { return s.running && s.cpu.pc == 0xD002; }, 3000))
+        << "PC $" << std::hex << target_->snapshot().cpu.pc;
     sim::State s = target_->snapshot();
     EXPECT_EQ(s.jumpBacks, 1);
-    EXPECT_EQ(s.declaredRecords, 2);
+    std::vector<uint8_t> programming;
+    for (const sim::Received& r : s.received)
+        if (r.baud == 9600) programming.push_back(r.byte);
+    ASSERT_FALSE(programming.empty());
+    EXPECT_EQ(programming[0], 2) << "the record count";
     ASSERT_TRUE(s.prom);
-    EXPECT_EQ(s.prom->bytes[0xD000], 0x01);
-    EXPECT_EQ(s.prom->bytes[0xD003], 0x04);
+    EXPECT_EQ(s.prom->bytes[0xD000], 0x86);
+    EXPECT_EQ(s.prom->bytes[0xD003], 0xFE);
     EXPECT_EQ(s.prom->bytes[0xFFFE], 0xD0);
     EXPECT_EQ(s.prom->bytes[0xFFFF], 0x00);
     EXPECT_EQ(s.speedsSeen(), (std::vector<int>{1200, 9600}));

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,30 @@ inline std::vector<uint8_t> bytesFrom(int first, int count) {
     for (int i = 0; i < count; ++i) v.push_back(uint8_t(first + i));
     return v;
 }
+
+// Address -> byte of every S1 record of a file.
+inline std::map<uint16_t, uint8_t> imageOf(const std::string& path) {
+    std::map<uint16_t, uint8_t> image;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("S1", 0) != 0 && line.rfind("s1", 0) != 0) continue;
+        int count = std::stoi(line.substr(2, 2), nullptr, 16);
+        uint16_t addr = uint16_t(std::stoi(line.substr(4, 4), nullptr, 16));
+        for (int i = 0; i < count - 3; ++i)
+            image[uint16_t(addr + i)] = uint8_t(std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16));
+    }
+    return image;
+}
+
+#ifdef KIT_TALKER_BUILD_DIR
+// The talker files the build assembled, copied into the current directory
+// (where loadall looks for them).
+inline void copyBuiltTalkers() {
+    for (const char* name : {"PROGE9.MX", "PROGE2.MX", "PROGD3.MX"})
+        std::filesystem::copy_file(std::filesystem::path(KIT_TALKER_BUILD_DIR) / name, name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+#endif
 
 // The host link, except that opening the port at 9600 baud first waits until
 // the part runs its talker: the time a user takes to type a file name.
@@ -92,6 +119,13 @@ protected:
         sim::Options o;
         o.part = name;
         o.nativeTalker = true;
+        return o;
+    }
+    // The part as it is: what the loader stores runs on its core.
+    static sim::Options realPart(const char* name, bool vpp = false) {
+        sim::Options o;
+        o.part = name;
+        o.vpp = vpp;
         return o;
     }
     // Lets the part take every byte written so far.

@@ -1,6 +1,7 @@
 // The hc11sim program as a user runs it: it prints its pseudo-terminal, makes
 // the requested link, serves a load, and writes the PROM image when stopped.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,8 +20,13 @@ namespace fs = std::filesystem;
 TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     fs::path dir = fs::temp_directory_path() / ("hc11sim_test_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    fs::path com2 = dir / "com2", image = dir / "out.s19";
+    fs::path com2 = dir / "com2", image = dir / "out.s19", log = dir / "stderr.txt";
     std::string exe = std::string(KIT_BINARY_DIR) + "/sim/hc11sim";
+    // The A1's talker as the build assembled it.
+    std::vector<std::pair<uint16_t, uint8_t>> talker;
+    std::string err;
+    ASSERT_TRUE(sim::readS1Records(std::string(KIT_TALKER_BUILD_DIR) + "/PROGE9.MX", talker, err)) << err;
+    ASSERT_LE(talker.size(), 256u);
 
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -29,8 +35,10 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(exe.c_str(), "hc11sim", "--part", "A1", "--native-talker", "--link", com2.c_str(), "--image",
-              image.c_str(), (char*)nullptr);
+        int e = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (e >= 0) dup2(e, 2);
+        execl(exe.c_str(), "hc11sim", "--part", "A1", "--link", com2.c_str(), "--image", image.c_str(),
+              (char*)nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -47,13 +55,17 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
         if (!link->writeByte(b) || !link->waitReadable(1000)) return -1;
         return uint8_t(link->readAll()[0]);
     };
-    std::string err;
     ASSERT_TRUE(link->open("COM2:1200,N,8,1,CS,DS,CD", err)) << err;
     ASSERT_TRUE(link->writeByte(0xFF));
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(exchange(i < 3 ? 0x01 : 0x00), i < 3 ? 0x01 : 0x00) << i;
+    for (size_t i = 0; i < 256; ++i) {
+        const uint8_t b = i < talker.size() ? talker[i].second : 0x00;
+        ASSERT_EQ(exchange(b), b) << i;
+    }
     link->close();
+    usleep(50'000);  // the talker takes the line at 9600 baud once the loader's last echo has gone
     ASSERT_TRUE(link->open("COM2:9600,N,8,1,CS,DS,CD", err)) << err;
-    for (uint8_t b : {0x01, 0xC0, 0x00, 0x05, 0x12, 0x34}) ASSERT_EQ(exchange(b), b);
+    // One record: BRA * into the EEPROM at $B600, where the talker then jumps.
+    for (uint8_t b : {0x01, 0xB6, 0x00, 0x05, 0x20, 0xFE}) ASSERT_EQ(exchange(b), b);
     link->close();
 
     kill(pid, SIGTERM);
@@ -63,7 +75,14 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     std::ifstream in(image);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "S105C0001234F4\nS9030000FC\n");
+    const uint8_t program[] = {0x20, 0xFE};
+    EXPECT_EQ(text.str(), sim::s1Record(0xB600, program, 2) + "\nS9030000FC\n");
+    // The part's time, with the two EEPROM bytes' 10 ms each in it.
+    std::ifstream errors(log);
+    std::string all((std::istreambuf_iterator<char>(errors)), {}), partTime = "part time ";
+    size_t at = all.find(partTime);
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_GE(std::stod(all.substr(at + partTime.size())), 0.020) << all;
     EXPECT_FALSE(fs::exists(fs::symlink_status(com2))) << "the link goes with the simulator";
     fs::remove_all(dir);
 }

@@ -4,6 +4,7 @@
 // test's jump brings the loader back; a jump elsewhere into the boot ROM
 // loses the part until it is reset; a program programs EEPROM.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "target_fixture.h"
 
@@ -183,6 +184,33 @@ TEST_F(Core, AProgramProgramsEepromOnlyWithTheFullPulse) {
         EXPECT_EQ(logged, c.shortPulse);
         EXPECT_GE(s.partCycles, 7u * c.loops);
     }
+}
+
+// Unpaced, a program that only waits for a byte keeps the part's time
+// still, even when its loop calls a subroutine (the talkers serve the COP
+// so): pushing the same return address again changes nothing.
+TEST_F(Core, APartWaitingInALoopThatCallsASubroutineLetsNoTimePass) {
+    start(coreOptions("E9"));
+    download({
+        0x8E, 0x01, 0xFF,        // LDS #$01FF
+        0x8D, 0x05,              // loop: BSR cop
+        0xF6, 0x10, 0x2E,        // LDAB SCSR
+        0x20, 0xF9,              // BRA loop
+        0xC6, 0x55,              // cop: LDAB #$55
+        0xF7, 0x10, 0x3A,        // STAB COPRST
+        0x53,                    // COMB
+        0xF7, 0x10, 0x3A,        // STAB COPRST
+        0x39,                    // RTS
+    });
+    ASSERT_TRUE(target->waitUntil([](const sim::State& s) { return s.running && s.instructions > 0; }, 2000));
+    usleep(100'000);
+    const sim::State before = target->snapshot();
+    usleep(300'000);
+    const sim::State after = target->snapshot();
+    EXPECT_EQ(after.partCycles, before.partCycles) << "the part ran on for "
+                                                   << double(after.partCycles - before.partCycles) / 2000 << " ms";
+    EXPECT_EQ(after.instructions, before.instructions);
+    EXPECT_EQ(after.notes, std::vector<std::string>{});
 }
 
 }  // namespace
