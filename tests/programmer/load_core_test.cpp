@@ -87,10 +87,10 @@ TEST_F(SimTest, EachPartProgramsTheFileWithItsOwnTalkerOrTheProgrammerReportsThe
          {{0xF000, kMarker}, {0xF010, kTable}, {0xFFFE, {0xF0, 0x00}}}, 0xF004, 3, done, nullptr},
         {"711E9: an address outside the PROM is left alone and its echo differs", "E9", '9', true, {},
          {{0xD000, kMarker}, {0x4000, {0x12}}}, 0, 1, wrongEcho(0x12, 0xFF, 1 + 3 + 6 + 3), nullptr},
-        // PROGE9 serves the A1 and the 711E9 alike and cannot tell them apart: on
-        // the A1 its EPROM sequence writes where nothing answers.
+        // PROGE9 serves the A1 too: it leaves $D000 alone there (no rule broken,
+        // nothing written) and the read-back refuses the load.
         {"A1: no EPROM at $D000", "A1", '1', false, {}, {{0xD000, kMarker}}, 0, 0, wrongEcho(0x86, 0xFF, 4),
-         "write $86 to $D000: nothing there to write"},
+         nullptr},
         {"711E9: EPROM without 12 V", "E9", '9', false, {}, {{0xD000, kMarker}}, 0, 0, wrongEcho(0x86, 0xFF, 4),
          "without the programming voltage"},
         {"711E9: an EPROM bit cannot go from 0 to 1", "E9", '9', true, {{0xD000, 0x00}}, {{0xD000, kMarker}}, 0,
