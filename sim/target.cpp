@@ -401,7 +401,9 @@ void Target::run() {
     };
     auto startCore = [&](uint16_t pc, uint64_t txBusy) {
         newRun();
-        chip.skipIdle(std::max(chip.now(), wallCycles(nowNs())), false);
+        // The time spent in the loader is not the program's: the COP (off in
+        // bootstrap mode anyway) counts from the hand-over.
+        chip.skipIdle(std::max(chip.now(), wallCycles(nowNs())), true);
         reanchor();
         chip.handOver(txBusy);
         core_ = std::make_unique<Core>(chip);
