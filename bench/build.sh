@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The one build tree of the benchmarks: build/bench, Release, with the
 # benchmark programs (KIT_BENCH) and without tests or sanitizers. Configures
-# it when it is missing or was configured otherwise, then builds the targets
+# it, then builds the targets
 # named and prints the tree's path. The build's output goes to build.log in
 # the tree and is shown only when a step fails.
 #
@@ -16,12 +16,8 @@ log="$tree/build.log"
 : >"$log"
 fail() { echo "bench/build.sh: $1 failed; from $log:" >&2; tail -n 40 "$log" >&2; exit 1; }
 
-configured=yes
-for s in "${settings[@]}"; do
-  grep -qxF "$s" "$tree/CMakeCache.txt" 2>/dev/null || configured=no
-done
-if [ $configured = no ]; then
-  cmake -S "$root" -B "$tree" "${settings[@]/#/-D}" >>"$log" 2>&1 || fail "configuring $tree"
-fi
+# Configured every time: a tree made before a benchmark was added would
+# otherwise not know its target when several are built at once.
+cmake -S "$root" -B "$tree" "${settings[@]/#/-D}" >>"$log" 2>&1 || fail "configuring $tree"
 cmake --build "$tree" -j2 --target "$@" >>"$log" 2>&1 || fail "building $*"
 echo "$tree"
