@@ -1,5 +1,6 @@
 // The record manager through interrupt 7Bh: parameter blocks built in model
 // memory, files in a scratch directory mapped as drive C:.
+#include "tests/support/scratch_dir.h"
 #include "pc/record_manager.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pc::rm;
 
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "rmcall_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() { fs::remove_all(path); }
-};
+using testsupport::ScratchDir;
 
 size_t openDescriptors() {
     size_t n = 0;
@@ -49,7 +43,7 @@ std::vector<uint8_t> description(uint16_t recordLength, uint16_t pageSize, uint1
 }
 
 struct RecordManagerTest : ::testing::Test {
-    ScratchDir dir;
+    ScratchDir dir{"rmcall"};
     pc::HostFileSystem files{dir.path, dir.path};
     pc::FakeClock clock;
     pc::NullFrontEnd front;

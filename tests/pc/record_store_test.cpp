@@ -1,6 +1,7 @@
 // The record store on real host files in a scratch directory: what create
 // accepts, keys and their order, changes that outlive a reopen, a torn or
 // damaged last entry, and compaction.
+#include "tests/support/scratch_dir.h"
 #include "pc/record_store.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pc::rm;
 
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "rmstore_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() { fs::remove_all(path); }
-};
+using testsupport::ScratchDir;
 
 // Records of 16 bytes: a 4-byte name at 1, a 2-byte group at 5, a filler.
 std::vector<uint8_t> rec(const std::string& name, const std::string& group, char fill = '.') {
@@ -32,7 +26,7 @@ std::vector<uint8_t> rec(const std::string& name, const std::string& group, char
 }
 
 struct RecordStoreTest : ::testing::Test {
-    ScratchDir dir;
+    ScratchDir dir{"rmstore"};
     pc::HostFileSystem files{dir.path, dir.path};
     std::string path = dir.path + "/PARTS.DAT";
 

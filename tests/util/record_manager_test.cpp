@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/scratch_dir.h"
 #include "pc/data_segment.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -20,17 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace rm = pc::rm;
 
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "bcall_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() { fs::remove_all(path); }
-};
+using testsupport::ScratchDir;
 
 struct RecordManagerCallsTest : ::testing::Test {
-    ScratchDir dir;
+    ScratchDir dir{"bcall"};
     pc::HostFileSystem files{dir.path, dir.path};
     pc::FakeClock clock;
     pc::NullFrontEnd front;
