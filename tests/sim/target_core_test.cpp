@@ -108,6 +108,19 @@ TEST_F(Core, TheConnectionTestsJumpRunsBackIntoTheLoaderOnEveryPart) {
     }
 }
 
+TEST_F(Core, TimeInTheLoaderDoesNotCountTowardsTheCop) {
+    start(coreOptions("E9"));
+    download({0x7E, 0xBF, 0x54});  // the connection test's jump
+    ASSERT_TRUE(target->waitUntil([](const sim::State& s) { return s.jumpBacks == 1; }, 5000));
+    ::usleep(100'000);  // the user takes a while before Load: longer than the COP's 16.4 ms
+    // loop: LDAA #$55, STAA COPRST, LDAA #$AA, STAA COPRST, BRA loop
+    download({0x86, 0x55, 0xB7, 0x10, 0x3A, 0x86, 0xAA, 0xB7, 0x10, 0x3A, 0x20, 0xF4});
+    ::usleep(50'000);
+    sim::State s = target->snapshot();
+    EXPECT_TRUE(s.running);
+    for (const std::string& n : s.notes) EXPECT_EQ(n.find("COP"), std::string::npos) << n;
+}
+
 TEST_F(Core, ACharacterWrittenJustBeforeTheJumpBackStillGoesOut) {
     start(coreOptions("E9"));
     // LDAA #$41, STAA SCDR, JMP $BF54: the loader starts while the SCI still sends.
