@@ -135,11 +135,11 @@ void currentDirectory(Machine& m, Regs& r) {
 }
 
 void findFirst(Machine& m, Regs& r) {
-    std::string spec = readText(m, r.ds, r.dx);
+    std::string pattern = readText(m, r.ds, r.dx);
     const uint8_t attrs = r.cl();
     run(m, r, [&] {
         uint32_t id = 0;
-        FsStatus st = m.dosFiles().findFirst(spec, attrs, id);
+        FsStatus st = m.dosFiles().findFirst(pattern, attrs, id);
         if (!st.ok()) return st;
         writeEntry(m, *m.dosFiles().searchEntry(id, 0), m.dosFiles().driveUsed(), id, 1);
         r.ax = 0;

@@ -242,8 +242,8 @@ FsStatus DosFiles::removeDirectory(std::string_view dosPath) {
     return m_.files().removeDirectory(hostPathOf(w.at));
 }
 
-FsStatus DosFiles::findFirst(std::string_view spec, uint8_t attrMask, uint32_t& id) {
-    std::string_view s = cutAtZero(spec);
+FsStatus DosFiles::findFirst(std::string_view searchPath, uint8_t attrMask, uint32_t& id) {
+    std::string_view s = cutAtZero(searchPath);
     size_t sep = s.find_last_of("\\/");
     size_t split = sep != std::string_view::npos ? sep + 1 : (s.size() >= 2 && s[1] == ':' ? 2 : 0);
     std::string_view dirPart = s.substr(0, split), pattern = s.substr(split);

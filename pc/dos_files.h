@@ -79,11 +79,11 @@ public:
     // See resolvePath below.
     FsStatus resolve(std::string_view dosPath, std::string& hostPath, bool mayNotExist);
 
-    // A search: the entries of the spec's directory that match its last name
+    // A search: the entries of the search path's directory that match its last name
     // (wildcards, or one name as in a path) and the attribute mask (normal
     // files always; hidden, system and directory entries only when asked),
     // taken at once and kept under an id. No match: error 18.
-    FsStatus findFirst(std::string_view spec, uint8_t attrMask, uint32_t& id);
+    FsStatus findFirst(std::string_view searchPath, uint8_t attrMask, uint32_t& id);
     // Entry `index` of a search, or nullptr past its end or for a search
     // no longer kept (the last kSearchesKept are).
     const DosEntry* searchEntry(uint32_t id, uint32_t index) const;
@@ -149,7 +149,7 @@ void makeDirectory(Machine& m, Regs& r);     // 39h  DS:DX path
 void removeDirectory(Machine& m, Regs& r);   // 3Ah  DS:DX path
 void changeDirectory(Machine& m, Regs& r);   // 3Bh  DS:DX path
 void currentDirectory(Machine& m, Regs& r);  // 47h  DL drive (0 = current), DS:SI 64 bytes
-void findFirst(Machine& m, Regs& r);         // 4Eh  CX attributes, DS:DX spec
+void findFirst(Machine& m, Regs& r);         // 4Eh  CX attributes, DS:DX pattern
 void findNext(Machine& m, Regs& r);          // 4Fh
 }  // namespace dosfn
 

@@ -1,4 +1,4 @@
-// FINDFILE: walks the directory entries that match a file specification
+// FINDFILE: walks the directory entries that match a file name pattern
 // (DOS find first / find next) in a disk transfer area of its own, with
 // critical errors answered "fail" and given back as result codes.
 //

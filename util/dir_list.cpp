@@ -16,7 +16,7 @@ std::string cutAtZero(const std::string& s) { return s.substr(0, s.find('\0')); 
 
 }  // namespace
 
-void GETDIR(pc::Array<std::string>& names, const std::string& spec, int16_t& attr, int16_t mask, int16_t& count,
+void GETDIR(pc::Array<std::string>& names, const std::string& pattern, int16_t& attr, int16_t mask, int16_t& count,
             int16_t& result) {
     const int first = names.lbound() == 0 ? 1 : names.lbound();
     const int last = names.ubound();
@@ -27,7 +27,7 @@ void GETDIR(pc::Array<std::string>& names, const std::string& spec, int16_t& att
     int next = first;
     for (int16_t func = 1;; func = 2) {
         std::string name(13, ' ');
-        tk::FINDFILE(spec + kZero, attr, name, func, result);
+        tk::FINDFILE(pattern + kZero, attr, name, func, result);
         if (result != 0) break;
         if (mask == 0 || (attr & mask) != 0) {
             names[next] = cutAtZero(name);
@@ -40,11 +40,11 @@ void GETDIR(pc::Array<std::string>& names, const std::string& spec, int16_t& att
     attr = asked;
 }
 
-int16_t EXIST(const std::string& spec) {
-    if (spec.empty()) return 0;
+int16_t EXIST(const std::string& pattern) {
+    if (pattern.empty()) return 0;
     int16_t attr = kEveryEntry, result = 0;
     std::string name(13, ' ');
-    tk::FINDFILE(spec + kZero, attr, name, 1, result);
+    tk::FINDFILE(pattern + kZero, attr, name, 1, result);
     return result == 0 ? -1 : 0;
 }
 

@@ -19,7 +19,7 @@ namespace dseg = pc::dseg;
 
 constexpr uint16_t kDataBias = 188;  // a data offset argument is the address minus this
 constexpr uint16_t kKeySegmented = 0x10;
-constexpr int kMaxSpecifications = (dseg::kStatBufferSize - 16) / 16;
+constexpr int kMaxKeySegments = (dseg::kStatBufferSize - 16) / 16;
 
 // BCALL's run state, which a machine reset clears: the machine owns it like
 // a device (it answers no port).
@@ -194,7 +194,7 @@ void BCREATE(const pc::Array<int16_t>& flags, const pc::Array<int16_t>& position
              const std::string& fileName, int16_t& status) {
     Machine& m = pc::machine();
     const int n = std::max(0, int(flags.get(0)));
-    if (n > kMaxSpecifications) {
+    if (n > kMaxKeySegments) {
         status = int16_t(pc::rm::status::kBadDescription);
         return;
     }

@@ -5,12 +5,12 @@
 // statuses and the description layout are the manager's (pc/record_manager.h).
 //
 // Key description arrays, integer unless said otherwise:
-//   flags(i), positions(i), lengths(i)  per key specification i = 1, 2, ...
+//   flags(i), positions(i), lengths(i)  per key segment i = 1, 2, ...
 //   flags(0)      BTRVSTAT: the number of indexes it found;
-//                 BCREATE, BFILESIZ: the number of specifications they read
-//   positions(0)  BTRVSTAT: the number of specifications it read
+//                 BCREATE, BFILESIZ: the number of key segments they read
+//   positions(0)  BTRVSTAT: the number of key segments it read
 //   counts(0)     BTRVSTAT (reals): the number of records; counts(k) the
-//                 count of key k (by key, not by specification)
+//                 count of key k (by key, not by segment)
 // An element an array does not have is never written, and reads as 0.
 #pragma once
 #include <cstdint>
@@ -33,14 +33,14 @@ int16_t BCALL(const int16_t& operation, int16_t& status, std::string& positionBl
               int16_t& dataLength, std::string& keyBuffer, const int16_t& keyNumber);
 
 // A file's statistics: record length, page size, file flags, its indexes in
-// flags(0), the records in counts(0), and per specification its position,
+// flags(0), the records in counts(0), and per key segment its position,
 // length and flags, up to the end of the description the manager gave back.
 // The status of the open, of a failing statistics call, or of the close.
 void BTRVSTAT(const std::string& fileName, pc::Array<int16_t>& flags, pc::Array<int16_t>& positions,
               pc::Array<int16_t>& lengths, int16_t& recordLength, int16_t& pageSize, int16_t& fileFlags,
               pc::Array<float>& counts, int16_t& status);
 
-// Creates a file from flags(0) specifications (at most 255, the room of the
+// Creates a file from flags(0) key segments (at most 255, the room of the
 // 4096-byte description buffer; more gives status 5 and no call).
 void BCREATE(const pc::Array<int16_t>& flags, const pc::Array<int16_t>& positions, const pc::Array<int16_t>& lengths,
              const int16_t& recordLength, const int16_t& pageSize, const int16_t& fileFlags,

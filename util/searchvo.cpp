@@ -43,7 +43,7 @@ int16_t changeTo(int16_t drive, const std::string& path) {
 
 }  // namespace
 
-void SEARCHVO(int16_t& drive, const std::string& spec, int16_t attr, std::string& found, int16_t& result) {
+void SEARCHVO(int16_t& drive, const std::string& pattern, int16_t attr, std::string& found, int16_t& result) {
     std::array<int, kDeepest + 1> next;
     next.fill(1);
     int level = 0;
@@ -54,7 +54,7 @@ void SEARCHVO(int16_t& drive, const std::string& spec, int16_t attr, std::string
     std::optional<std::string> namedDir;  // the named drive's directory, once read
 
     auto search = [&] {
-        if (spec.empty()) {
+        if (pattern.empty()) {
             found.clear();
             result = kNotFound;
             return;
@@ -71,12 +71,12 @@ void SEARCHVO(int16_t& drive, const std::string& spec, int16_t attr, std::string
         }
         std::string root = "\\" + kZero;
         tk::DIROP(2, drive, root, ignored);
-        const std::string fileSpec = !spec.empty() && spec.back() == '\0' ? spec : spec + kZero;
+        const std::string filePattern = !pattern.empty() && pattern.back() == '\0' ? pattern : pattern + kZero;
         for (;;) {
             // Is it here?
             int16_t a = attr;
             std::string name(13, ' ');
-            tk::FINDFILE(fileSpec, a, name, 1, result);
+            tk::FINDFILE(filePattern, a, name, 1, result);
             if (result == 0) {
                 int16_t d = 0, r = 0;
                 std::string here = currentDirectory(d, r);

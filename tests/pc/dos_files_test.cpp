@@ -52,7 +52,7 @@ struct DosFilesTest : dostest::DosTree {
         m.interrupt(0x21, r);
         return r.carry ? "error " + std::to_string(r.ax) : text(kOut);
     }
-    // Names of every entry find first/next give for a spec and mask.
+    // Names of every entry find first/next give for a pattern and mask.
     std::vector<std::string> listing(const std::string& spec, uint16_t attrs) {
         pc::Regs set;
         set.ax = 0x1A00, set.ds = seg(), set.dx = kDtaOff;

@@ -219,7 +219,7 @@ TEST_F(RecordManagerCallsTest, MultiUserCallsGoThroughTheRequesterAndKeepItsProc
     EXPECT_EQ(log.back(), "2F AB01 0000");
 }
 
-TEST_F(RecordManagerCallsTest, BcreateOfTwoSpecificationsTheFirstJoinedIsA48ByteDescriptionOfOneIndex) {
+TEST_F(RecordManagerCallsTest, BcreateOfTwoKeySegmentsTheFirstJoinedIsA48ByteDescriptionOfOneIndex) {
     std::vector<uint8_t> desc;
     uint16_t operation = 0, length = 0, keyNumber = 0;
     std::string name;
@@ -301,14 +301,14 @@ TEST_F(RecordManagerCallsTest, BtrvstatOfFortyThousandRecordsCountsThemAll) {
 
 // The description the manager gives back bounds what BTRVSTAT reads, and the
 // caller's arrays bound what it writes.
-TEST_F(RecordManagerCallsTest, BtrvstatReadsNoSpecificationPastTheDescriptionAndWritesNoMissingElement) {
+TEST_F(RecordManagerCallsTest, BtrvstatReadsNoKeySegmentPastTheDescriptionAndWritesNoMissingElement) {
     struct Case {
         const char* why;
         uint16_t indexes, described;
-        int16_t specificationsRead;
+        int16_t segmentsRead;
     } cases[] = {
         {"no index", 0, 48, 0},
-        {"three indexes, one specification given back", 3, 32, 1},
+        {"three indexes, one key segment given back", 3, 32, 1},
         {"two indexes, both given back", 2, 48, 2},
     };
     for (const Case& c : cases) {
@@ -330,10 +330,10 @@ TEST_F(RecordManagerCallsTest, BtrvstatReadsNoSpecificationPastTheDescriptionAnd
         int16_t recordLength = 0, pageSize = 0, fileFlags = 0, status = -1;
         util::BTRVSTAT("ANY.DAT", flags, positions, lengths, recordLength, pageSize, fileFlags, counts, status);
         EXPECT_EQ(status, 0) << c.why;
-        EXPECT_EQ(positions[0], c.specificationsRead) << c.why;
+        EXPECT_EQ(positions[0], c.segmentsRead) << c.why;
         EXPECT_EQ(flags[0], int16_t(c.indexes)) << c.why;
-        EXPECT_EQ(positions[1], c.specificationsRead >= 1 ? 1 : -1) << c.why;
-        EXPECT_EQ(counts[1], c.specificationsRead >= 1 ? 101.0f : -1.0f) << c.why;
+        EXPECT_EQ(positions[1], c.segmentsRead >= 1 ? 1 : -1) << c.why;
+        EXPECT_EQ(counts[1], c.segmentsRead >= 1 ? 101.0f : -1.0f) << c.why;
         EXPECT_EQ(positions.size(), 2u) << c.why;
     }
 }
