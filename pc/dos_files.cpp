@@ -196,6 +196,8 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
 
     std::vector<std::string_view> parts;
     if (!partsOf(s, parts)) return pathNotFound();
+    // A separator after the last name says it is a directory.
+    w.asDirectory = !parts.empty() && isSeparator(s.back());
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool final = i + 1 == parts.size();
         std::string_view part = parts[i];
@@ -218,7 +220,7 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
         int idx = dosname::lookup(part, hostNames, shown);
         if (idx < 0) {
             if (!final) return pathNotFound();
-            if (!mayNotExist) return FsStatus::dos(doserr::kFileNotFound);
+            if (!mayNotExist) return w.asDirectory ? pathNotFound() : FsStatus::dos(doserr::kFileNotFound);
             if (!dosname::isShortName(part)) return pathNotFound();
             w.at.host.emplace_back(part);
             w.at.shown.push_back(dosname::upper(part));
@@ -226,7 +228,7 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
             return FsStatus::success();
         }
         const DosEntry& e = list[size_t(idx)];
-        if (!final && !e.enterable) return pathNotFound();
+        if ((!final || w.asDirectory) && !e.enterable) return pathNotFound();
         w.at.host.push_back(e.host);
         w.at.shown.push_back(e.name);
         w.last = e;
@@ -237,6 +239,7 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
 FsStatus DosFiles::resolve(std::string_view dosPath, std::string& hostPath, bool mayNotExist) {
     Walked w;
     FsStatus st = walk(dosPath, mayNotExist, w);
+    if (st.ok() && w.asDirectory && !w.exists) return pathNotFound();  // no file is named "NEW.DAT\"
     if (st.ok()) hostPath = hostPathOf(w.at);
     return st;
 }

@@ -18,7 +18,8 @@
 // dos_names.h). Links to directories are listed as directories but never
 // entered, so no path leaves the drive's mapping. A path is cut at its first
 // zero byte. An empty name (a doubled separator, "A\\B") makes a path not
-// found; one separator may follow the last name.
+// found; one separator may follow the last name, which must then be a
+// directory.
 //
 // Listings: "." and ".." first (not in the root), the other entries sorted
 // by DOS name. Attributes: directories 10h, files 20h, plus 02h (hidden) for
@@ -108,6 +109,7 @@ private:
         bool exists = false;  // the last name exists (else it is a name to create)
         DosEntry last;        // what it is, when it exists
         bool named = false;   // the path named something past its drive
+        bool asDirectory = false;  // a separator followed its last name
     };
     struct Drive {
         std::string root;  // the host directory that is the drive's root

@@ -158,7 +158,7 @@ TEST_F(DosFilesTest, APathTooLongToReadWholeFailsAndNothingIsDone) {
     EXPECT_EQ(cwd(), "SUB");
 }
 
-TEST_F(DosFilesTest, APathWithAnEmptyNameIsRefused) {
+TEST_F(DosFilesTest, AnEmptyNameIsRefusedAndASeparatorAfterTheLastNameAsksForADirectory) {
     file("A/B/F.TXT");
     struct Case {
         uint8_t ah;
@@ -182,8 +182,28 @@ TEST_F(DosFilesTest, APathWithAnEmptyNameIsRefused) {
     }
     EXPECT_TRUE(exists("A/B"));
     EXPECT_FALSE(exists("A/NEW"));
-    std::string host;
-    EXPECT_EQ(pc::resolvePath(m, "\\A\\\\B\\F.TXT", host, false).code, 3);
+    // A separator after the last name asks for a directory.
+    struct Named {
+        const char* path;
+        bool mayNotExist;
+        int code;
+    } named[] = {
+        {"\\A\\\\B\\F.TXT", false, 3},
+        {"\\A\\B\\F.TXT\\", false, 3},
+        {"\\A\\B\\NEW.DAT\\", true, 3},
+        {"\\A\\B\\NEW.DAT\\", false, 3},
+        {"\\A\\B\\", false, 0},
+    };
+    for (const Named& n : named) {
+        std::string host;
+        EXPECT_EQ(pc::resolvePath(m, n.path, host, n.mayNotExist).code, n.code) << n.path;
+    }
+    std::unique_ptr<pc::HostFile> f;
+    EXPECT_EQ(pc::openFile(m, "NEW.DAT\\", pc::OpenMode::CreateNew, f).code, 3);
+    EXPECT_EQ(err(dos(0x39, "\\A\\NEW\\")), 0) << "a directory may be made so";
+    EXPECT_TRUE(exists("A/NEW"));
+    EXPECT_FALSE(exists("A/B/NEW.DAT"));
+    EXPECT_FALSE(exists("NEW.DAT"));
 }
 
 TEST_F(DosFilesTest, AStartDirectoryTooDeepForDosMovesTheDrivesRootDown) {
