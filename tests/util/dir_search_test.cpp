@@ -101,12 +101,16 @@ TEST_F(DirSearchTest, GetdirIntoNoRoomAsksNothingAndAFailureKeepsItsCode) {
 }
 
 TEST_F(DirSearchTest, ExistFindsFilesAndDirectoriesButNotTheEmptyText) {
+    std::string dots;  // ".\\" 124 times: longer paths that name nothing more
+    for (int i = 0; i < 124; ++i) dots += ".\\";
     struct Case {
-        const char* spec;
+        std::string spec;
         int16_t exists;
     } cases[] = {
         {"", 0},          {"LIST", -1},      {"list\\s1", -1},   {"ROOT.TXT", -1},
         {"LIST\\*.DAT", -1}, {"NOPE.TXT", 0}, {"NOWHERE\\X", 0},  {"A:X.TXT", 0},
+        {"LIST\\" + dots + "*", -1},          // 254 characters
+        {"LIST\\" + dots + ".\\*", 0},       // 256: too long to be taken whole
     };
     for (const Case& c : cases) EXPECT_EQ(util::EXIST(c.spec), c.exists) << c.spec;
     EXPECT_TRUE(screenBlank());
