@@ -132,12 +132,12 @@ TEST_F(DosFilesTest, APathTooLongToReadWholeFailsAndNothingIsDone) {
     file("X/AB");
     struct Case {
         uint8_t ah;
-        std::string path;  // its first 256 characters name something that exists
+        std::string path;  // cut to its first 256 characters, it names another path
     } cases[] = {
-        {0x3A, "A\\" + dots(127) + "..\\B"},
-        {0x3B, "SUB\\" + dots(126) + "NOWHERE"},
-        {0x39, dots(126) + "NEW\\X"},
-        {0x4E, "X\\" + dots(126) + "ABCDEF.TXT"},
+        {0x3A, "A\\" + dots(127) + "..\\B"},          // A
+        {0x3B, "SUB\\" + dots(126) + "NOWHERE"},      // SUB
+        {0x39, dots(126) + "NEW\\X"},                 // NEW
+        {0x4E, "X\\" + dots(126) + "ABCDEF.TXT"},     // X\AB
     };
     for (const Case& c : cases) {
         ASSERT_EQ(err(dos(0x3B, "\\")), 0);
