@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 
+#include "pc/data_segment.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
@@ -17,18 +18,27 @@ namespace pc::dosfn {
 namespace {
 
 constexpr uint8_t kCriticalFlags = 0x3C;  // disk, read, directory area; ignore, retry, fail allowed
-constexpr size_t kMaxPath = 256;           // longest text taken from memory
+constexpr size_t kMaxPath = 256;           // the longest text taken from memory, its zero byte included
 constexpr uint16_t kCurrentDirectorySize = 64;
 
-std::string readText(Machine& m, uint16_t seg, uint16_t off) {
-    std::string s;
+// A path from memory up to its zero byte. One with no zero byte in its
+// first kMaxPath bytes cannot be taken whole: false, and the call fails with
+// path not found rather than act on the part that was read.
+bool readPath(Machine& m, uint16_t seg, uint16_t off, std::string& s) {
+    s.clear();
     for (size_t i = 0; i < kMaxPath; ++i) {
         uint8_t c = m.peek(seg, uint16_t(off + i));
-        if (c == 0) break;
+        if (c == 0) return true;
         s += char(c);
     }
-    return s;
+    return false;
 }
+
+// The toolkit hands paths over in its scratch area, cutting a longer text to
+// the area's size: such a text is still too long to be taken here.
+static_assert(kMaxPath < dseg::kDosTextSize);
+
+FsStatus pathTooLong() { return FsStatus::dos(doserr::kPathNotFound); }
 
 void run(Machine& m, Regs& r, const std::function<FsStatus()>& op) {
     for (;;) {
@@ -105,18 +115,21 @@ void currentDisk(Machine& m, Regs& r) { r.setAl(uint8_t(m.dosFiles().currentDriv
 void setDta(Machine& m, Regs& r) { m.dosFiles().dta = FarPtr{r.ds, r.dx}; }
 
 void makeDirectory(Machine& m, Regs& r) {
-    std::string path = readText(m, r.ds, r.dx);
-    run(m, r, [&] { return m.dosFiles().makeDirectory(path); });
+    std::string path;
+    const bool whole = readPath(m, r.ds, r.dx, path);
+    run(m, r, [&] { return whole ? m.dosFiles().makeDirectory(path) : pathTooLong(); });
 }
 
 void removeDirectory(Machine& m, Regs& r) {
-    std::string path = readText(m, r.ds, r.dx);
-    run(m, r, [&] { return m.dosFiles().removeDirectory(path); });
+    std::string path;
+    const bool whole = readPath(m, r.ds, r.dx, path);
+    run(m, r, [&] { return whole ? m.dosFiles().removeDirectory(path) : pathTooLong(); });
 }
 
 void changeDirectory(Machine& m, Regs& r) {
-    std::string path = readText(m, r.ds, r.dx);
-    run(m, r, [&] { return m.dosFiles().changeDirectory(path); });
+    std::string path;
+    const bool whole = readPath(m, r.ds, r.dx, path);
+    run(m, r, [&] { return whole ? m.dosFiles().changeDirectory(path) : pathTooLong(); });
 }
 
 void currentDirectory(Machine& m, Regs& r) {
@@ -126,7 +139,9 @@ void currentDirectory(Machine& m, Regs& r) {
         std::string path;
         FsStatus st = m.dosFiles().currentDirectory(drive, path);
         if (!st.ok()) return st;
-        path.resize(std::min<size_t>(path.size(), kCurrentDirectorySize - 1));
+        // A drive's current directory always fits (see DosFiles); a part of
+        // it would name another directory, so never hand one out.
+        if (path.size() >= kCurrentDirectorySize) return FsStatus::dos(doserr::kPathNotFound);
         for (size_t i = 0; i <= path.size(); ++i)
             m.poke(seg, uint16_t(off + i), i < path.size() ? uint8_t(path[i]) : 0);
         r.ax = 0x0100;
@@ -135,9 +150,11 @@ void currentDirectory(Machine& m, Regs& r) {
 }
 
 void findFirst(Machine& m, Regs& r) {
-    std::string pattern = readText(m, r.ds, r.dx);
+    std::string pattern;
+    const bool whole = readPath(m, r.ds, r.dx, pattern);
     const uint8_t attrs = r.cl();
     run(m, r, [&] {
+        if (!whole) return pathTooLong();
         uint32_t id = 0;
         FsStatus st = m.dosFiles().findFirst(pattern, attrs, id);
         if (!st.ok()) return st;

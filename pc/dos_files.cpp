@@ -19,18 +19,31 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string_view cutAtZero(std::string_view s) { return s.substr(0, std::min(s.find('\0'), s.size())); }
 
-// The names of a path after its drive, empty ones (doubled or trailing
-// separators) left out.
-std::vector<std::string_view> partsOf(std::string_view s) {
-    std::vector<std::string_view> out;
+// The names of a path after its drive and its leading separator. One
+// separator may follow the last name; an empty name anywhere else (a doubled
+// separator) makes the path invalid: false.
+bool partsOf(std::string_view s, std::vector<std::string_view>& out) {
+    out.clear();
     size_t i = 0;
     while (i < s.size()) {
         size_t j = i;
         while (j < s.size() && !isSeparator(s[j])) ++j;
-        if (j > i) out.push_back(s.substr(i, j - i));
+        if (j == i) return false;
+        out.push_back(s.substr(i, j - i));
         i = j + 1;
     }
-    return out;
+    return true;
+}
+
+size_t joinedLength(const std::vector<std::string>& names, size_t from) {
+    size_t n = 0;
+    for (size_t i = from; i < names.size(); ++i) n += names[i].size() + (i > from ? 1 : 0);
+    return n;
+}
+
+std::string hostJoin(std::string dir, const std::string& name) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir + name;
 }
 
 FsStatus pathNotFound() { return FsStatus::dos(doserr::kPathNotFound); }
@@ -63,37 +76,56 @@ FsStatus DosFiles::checkDrive(int drive) {
     return FsStatus::dos(doserr::kInvalidDrive);
 }
 
-DosFiles::Location& DosFiles::cwd(int drive) {
-    auto it = cwd_.find(drive);
-    if (it != cwd_.end()) return it->second;
-    // First use: the FileSystem's start directory, when it lies inside the root.
-    Location l{drive, {}, {}};
+DosFiles::Drive& DosFiles::mounted(int drive) {
+    auto it = drives_.find(drive);
+    if (it != drives_.end()) return it->second;
+    // First use: the FileSystem's start directory, when it lies inside the
+    // root, with each name as its parent's listing shows it.
     namespace fs = std::filesystem;
-    fs::path root = fs::path(m_.files().root(drive)).lexically_normal();
+    const std::string fsRoot = m_.files().root(drive);
+    fs::path root = fs::path(fsRoot).lexically_normal();
     fs::path rel = fs::path(m_.files().startDirectory(drive)).lexically_normal().lexically_relative(root);
+    std::vector<std::string> host, shown;
     if (!rel.empty() && *rel.begin() != "..") {
+        std::string dir = fsRoot;
         for (const auto& p : rel) {
             std::string name = p.string();
             if (name.empty() || name == ".") continue;
-            // Its DOS name is what the parent's listing shows.
-            std::vector<DosEntry> list;
-            std::string shown = dosname::upper(name);
-            if (entries(l, false, list).ok())
-                for (const auto& e : list)
-                    if (e.host == name) shown = e.name;
-            l.host.push_back(name);
-            l.shown.push_back(shown);
+            shown.push_back(shownIn(dir, name));
+            host.push_back(name);
+            dir = hostJoin(dir, name);
         }
     }
-    return cwd_.emplace(drive, std::move(l)).first->second;
+    // A DOS current directory is at most 63 characters: when the start
+    // directory lies deeper, the drive's root moves down to the highest
+    // directory above it from which its path fits, so that 47h always gives
+    // the whole path and a program can come back to where it started.
+    size_t below = 0;
+    while (below < host.size() && joinedLength(shown, below) > kMaxDirectoryPath) ++below;
+    Drive d;
+    d.root = fsRoot;
+    for (size_t i = 0; i < below; ++i) d.root = hostJoin(d.root, host[i]);
+    d.cwd.drive = drive;
+    d.cwd.host.assign(host.begin() + long(below), host.end());
+    d.cwd.shown.assign(shown.begin() + long(below), shown.end());
+    return drives_.emplace(drive, std::move(d)).first->second;
 }
 
-std::string DosFiles::hostPathOf(const Location& l) const {
-    std::string p = m_.files().root(l.drive);
-    for (const auto& h : l.host) {
-        if (p.empty() || p.back() != '/') p += '/';
-        p += h;
+std::string DosFiles::shownIn(const std::string& hostDir, const std::string& name) {
+    std::vector<HostEntry> raw;
+    if (m_.files().list(hostDir, raw).ok()) {
+        std::vector<std::string> names;
+        for (const auto& h : raw) names.push_back(h.name);
+        std::vector<std::string> shown = dosname::displayNames(names);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return shown[i];
     }
+    return dosname::upper(name);
+}
+
+std::string DosFiles::hostPathOf(const Location& l) {
+    std::string p = mounted(l.drive).root;
+    for (const auto& h : l.host) p = hostJoin(p, h);
     return p;
 }
 
@@ -153,12 +185,19 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
     }
     if (FsStatus st = checkDrive(drive); !st.ok()) return st;
     w = Walked{};
-    w.at = !s.empty() && isSeparator(s[0]) ? Location{drive, {}, {}} : cwd(drive);
     w.named = !s.empty();
+    w.at = cwd(drive);
+    if (!s.empty() && isSeparator(s[0])) {
+        w.at = Location{drive, {}, {}};
+        s.remove_prefix(1);
+    }
     w.exists = true;
     w.last = DosEntry{"", "", dosattr::kDirectory, 0, 0, true};  // the path names a directory so far
 
-    std::vector<std::string_view> parts = partsOf(s);
+    std::vector<std::string_view> parts;
+    if (!partsOf(s, parts)) return pathNotFound();
+    // A separator after the last name says it is a directory.
+    w.asDirectory = !parts.empty() && isSeparator(s.back());
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool final = i + 1 == parts.size();
         std::string_view part = parts[i];
@@ -181,7 +220,7 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
         int idx = dosname::lookup(part, hostNames, shown);
         if (idx < 0) {
             if (!final) return pathNotFound();
-            if (!mayNotExist) return FsStatus::dos(doserr::kFileNotFound);
+            if (!mayNotExist) return w.asDirectory ? pathNotFound() : FsStatus::dos(doserr::kFileNotFound);
             if (!dosname::isShortName(part)) return pathNotFound();
             w.at.host.emplace_back(part);
             w.at.shown.push_back(dosname::upper(part));
@@ -189,7 +228,7 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
             return FsStatus::success();
         }
         const DosEntry& e = list[size_t(idx)];
-        if (!final && !e.enterable) return pathNotFound();
+        if ((!final || w.asDirectory) && !e.enterable) return pathNotFound();
         w.at.host.push_back(e.host);
         w.at.shown.push_back(e.name);
         w.last = e;
@@ -200,6 +239,7 @@ FsStatus DosFiles::walk(std::string_view dosPath, bool mayNotExist, Walked& w) {
 FsStatus DosFiles::resolve(std::string_view dosPath, std::string& hostPath, bool mayNotExist) {
     Walked w;
     FsStatus st = walk(dosPath, mayNotExist, w);
+    if (st.ok() && w.asDirectory && !w.exists) return pathNotFound();  // no file is named "NEW.DAT\"
     if (st.ok()) hostPath = hostPathOf(w.at);
     return st;
 }

@@ -6,7 +6,9 @@
 // which exist. The current drive starts as C:. Each drive keeps its own
 // current directory, held by the model (the process's own never changes); a
 // drive's starts where the FileSystem says, the first time it is used after
-// a reset.
+// a reset. A current directory is at most 63 characters as DOS names: when
+// the start directory lies deeper below the FileSystem's root, the drive's
+// root is the highest directory above it from which it fits.
 //
 // A DOS path: an optional drive letter and colon, then names separated by
 // '\' or '/'; a leading separator starts at the drive's root, otherwise at
@@ -15,7 +17,9 @@
 // listing shows (an alias for a long or case-colliding name; see
 // dos_names.h). Links to directories are listed as directories but never
 // entered, so no path leaves the drive's mapping. A path is cut at its first
-// zero byte.
+// zero byte. An empty name (a doubled separator, "A\\B") makes a path not
+// found; one separator may follow the last name, which must then be a
+// directory.
 //
 // Listings: "." and ".." first (not in the root), the other entries sorted
 // by DOS name. Attributes: directories 10h, files 20h, plus 02h (hidden) for
@@ -105,10 +109,17 @@ private:
         bool exists = false;  // the last name exists (else it is a name to create)
         DosEntry last;        // what it is, when it exists
         bool named = false;   // the path named something past its drive
+        bool asDirectory = false;  // a separator followed its last name
+    };
+    struct Drive {
+        std::string root;  // the host directory that is the drive's root
+        Location cwd;
     };
     FsStatus checkDrive(int drive);
-    Location& cwd(int drive);
-    std::string hostPathOf(const Location& l) const;
+    Drive& mounted(int drive);
+    Location& cwd(int drive) { return mounted(drive).cwd; }
+    std::string shownIn(const std::string& hostDir, const std::string& name);
+    std::string hostPathOf(const Location& l);
     static std::string joined(const std::vector<std::string>& names);
     FsStatus entries(const Location& dir, bool withDots, std::vector<DosEntry>& out);
     FsStatus walk(std::string_view dosPath, bool mayNotExist, Walked& w);
@@ -116,7 +127,7 @@ private:
     Machine& m_;
     int current_ = 3;
     int driveUsed_ = 3;
-    std::map<int, Location> cwd_;
+    std::map<int, Drive> drives_;
     struct Search {
         uint32_t id;
         std::vector<DosEntry> entries;
@@ -140,7 +151,8 @@ FsStatus openFile(Machine& m, std::string_view dosPath, OpenMode mode, std::uniq
 // dos_services.cpp. Each takes and gives registers as DOS does; a failure
 // sets carry with the error in AX; a critical error first goes through the
 // 24h vector (retry runs the function again, any other answer fails it with
-// error 83).
+// error 83). A path longer than 255 characters (no zero byte in its first
+// 256) fails with error 3 and nothing is done.
 namespace dosfn {
 void selectDisk(Machine& m, Regs& r);        // 0Eh  DL drive (0 = A:) -> AL drives
 void currentDisk(Machine& m, Regs& r);       // 19h  -> AL drive (0 = A:)

@@ -118,6 +118,126 @@ TEST_F(DosFilesTest, ADirectoryPathOverSixtyThreeCharactersFails) {
     EXPECT_EQ(cwd(), path);
 }
 
+// ".\" n times: a path made longer without naming anything more.
+std::string dots(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += ".\\";
+    return s;
+}
+
+TEST_F(DosFilesTest, APathTooLongToReadWholeFailsAndNothingIsDone) {
+    dir("A");
+    dir("B");
+    dir("SUB");
+    file("X/AB");
+    struct Case {
+        uint8_t ah;
+        std::string path;  // cut to its first 256 characters, it names another path
+    } cases[] = {
+        {0x3A, "A\\" + dots(127) + "..\\B"},          // A
+        {0x3B, "SUB\\" + dots(126) + "NOWHERE"},      // SUB
+        {0x39, dots(126) + "NEW\\X"},                 // NEW
+        {0x4E, "X\\" + dots(126) + "ABCDEF.TXT"},     // X\AB
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(err(dos(0x3B, "\\")), 0);
+        ASSERT_GT(c.path.size(), 256u);
+        EXPECT_EQ(err(dos(c.ah, c.path, 0x3F)), 3) << std::hex << int(c.ah);
+        EXPECT_EQ(cwd(), "") << std::hex << int(c.ah);
+    }
+    EXPECT_TRUE(exists("A"));
+    EXPECT_TRUE(exists("B"));
+    EXPECT_FALSE(exists("NEW"));
+
+    // The longest path taken: 255 characters and the zero byte.
+    const std::string longest = "SUB\\" + dots(125) + ".";
+    ASSERT_EQ(longest.size(), 255u);
+    EXPECT_EQ(err(dos(0x3B, longest)), 0);
+    EXPECT_EQ(cwd(), "SUB");
+    EXPECT_EQ(err(dos(0x3B, "\\" + longest)), 3);
+    EXPECT_EQ(cwd(), "SUB");
+}
+
+TEST_F(DosFilesTest, AnEmptyNameIsRefusedAndASeparatorAfterTheLastNameAsksForADirectory) {
+    file("A/B/F.TXT");
+    struct Case {
+        uint8_t ah;
+        const char* path;
+        int error;
+        const char* cwdAfter;
+    } cases[] = {
+        {0x3B, "A\\\\B", 3, ""},
+        {0x3B, "\\\\A", 3, ""},
+        {0x3B, "C:\\\\", 3, ""},
+        {0x3A, "A\\\\B", 3, ""},
+        {0x39, "A\\\\NEW", 3, ""},
+        {0x4E, "A\\\\B\\*.*", 3, ""},
+        {0x4E, "A\\B\\\\F.TXT", 3, ""},
+        {0x3B, "A/B/", 0, "A\\B"},  // one separator after the last name is no empty name
+        {0x3B, "\\", 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(err(dos(c.ah, c.path, 0x3F)), c.error) << std::hex << int(c.ah) << " " << c.path;
+        EXPECT_EQ(cwd(), c.cwdAfter) << std::hex << int(c.ah) << " " << c.path;
+    }
+    EXPECT_TRUE(exists("A/B"));
+    EXPECT_FALSE(exists("A/NEW"));
+    // A separator after the last name asks for a directory.
+    struct Named {
+        const char* path;
+        bool mayNotExist;
+        int code;
+    } named[] = {
+        {"\\A\\\\B\\F.TXT", false, 3},
+        {"\\A\\B\\F.TXT\\", false, 3},
+        {"\\A\\B\\NEW.DAT\\", true, 3},
+        {"\\A\\B\\NEW.DAT\\", false, 3},
+        {"\\A\\B\\", false, 0},
+    };
+    for (const Named& n : named) {
+        std::string host;
+        EXPECT_EQ(pc::resolvePath(m, n.path, host, n.mayNotExist).code, n.code) << n.path;
+    }
+    std::unique_ptr<pc::HostFile> f;
+    EXPECT_EQ(pc::openFile(m, "NEW.DAT\\", pc::OpenMode::CreateNew, f).code, 3);
+    EXPECT_EQ(err(dos(0x39, "\\A\\NEW\\")), 0) << "a directory may be made so";
+    EXPECT_TRUE(exists("A/NEW"));
+    EXPECT_FALSE(exists("A/B/NEW.DAT"));
+    EXPECT_FALSE(exists("NEW.DAT"));
+}
+
+TEST_F(DosFilesTest, AStartDirectoryTooDeepForDosMovesTheDrivesRootDown) {
+    struct Case {
+        std::string start;      // under the mapping's root
+        std::string rootBelow;  // where C:\\ is then, under the mapping's root
+        std::string cwd;        // what 47h gives
+    } cases[] = {
+        {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/ABCDEFG.I", "",
+         "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\ABCDEFG.I"},  // 63: fits
+        {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH", "AAAAAAAA",
+         "BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH"},
+        {"V/W/XXXXXXXX/YYYYYYYY/ZZZZZZZZ/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD", "V/W",
+         "XXXXXXXX\\YYYYYYYY\\ZZZZZZZZ\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD"},
+        // Long host names count as their DOS names.
+        {"One long folder name/Another long folder/A third long folder/Yet another folder", "",
+         "ONELON~1\\ANOTHE~1\\ATHIRD~1\\YETANO~1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        startIn(c.start);
+        EXPECT_EQ(cwd(), c.cwd);
+        std::string host;
+        ASSERT_TRUE(pc::resolvePath(m, "\\", host, false).ok());
+        EXPECT_EQ(host, c.rootBelow.empty() ? root.string() : (root / c.rootBelow).string());
+        ASSERT_TRUE(pc::resolvePath(m, ".", host, false).ok());
+        EXPECT_EQ(host, (root / c.start).string());
+        EXPECT_EQ(err(dos(0x3B, "\\")), 0);
+        EXPECT_EQ(err(dos(0x3B, "\\" + c.cwd)), 0) << "47h's path leads back";
+        ASSERT_TRUE(pc::resolvePath(m, ".", host, false).ok());
+        EXPECT_EQ(host, (root / c.start).string());
+    }
+}
+
 TEST_F(DosFilesTest, EachDriveKeepsItsDirectoryAndResetStartsOver) {
     dir("ONE");
     EXPECT_EQ(dos(0x19).al(), 2) << "C: is current";

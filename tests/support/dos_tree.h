@@ -72,6 +72,14 @@ struct DosTree : ::testing::Test {
         std::ofstream(p) << text;
     }
     void dir(const std::string& rel) { std::filesystem::create_directories(root / rel); }
+    // Makes the folder `rel` (made as needed) C:'s start directory, as if
+    // the program had been started there, and resets the machine.
+    void startIn(const std::string& rel) {
+        dir(rel);
+        auto moved = std::make_unique<pc::HostFileSystem>(root.string(), (root / rel).string());
+        m.reset(pc::Adapter::VgaColour, clock, front, *moved);
+        files = std::move(moved);
+    }
     bool exists(const std::string& rel) const { return std::filesystem::exists(root / rel); }
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/data_segment.h"
+#include "pc/dos_files.h"
 #include "pc/screen_readback.h"
 #include "tests/support/dos_tree.h"
 #include "toolkit/dirop.h"
@@ -100,12 +101,16 @@ TEST_F(DirSearchTest, GetdirIntoNoRoomAsksNothingAndAFailureKeepsItsCode) {
 }
 
 TEST_F(DirSearchTest, ExistFindsFilesAndDirectoriesButNotTheEmptyText) {
+    std::string dots;  // ".\\" 124 times: longer paths that name nothing more
+    for (int i = 0; i < 124; ++i) dots += ".\\";
     struct Case {
-        const char* spec;
+        std::string spec;
         int16_t exists;
     } cases[] = {
         {"", 0},          {"LIST", -1},      {"list\\s1", -1},   {"ROOT.TXT", -1},
         {"LIST\\*.DAT", -1}, {"NOPE.TXT", 0}, {"NOWHERE\\X", 0},  {"A:X.TXT", 0},
+        {"LIST\\" + dots + "*", -1},          // 254 characters
+        {"LIST\\" + dots + ".\\*", 0},       // 256: too long to be taken whole
     };
     for (const Case& c : cases) EXPECT_EQ(util::EXIST(c.spec), c.exists) << c.spec;
     EXPECT_TRUE(screenBlank());
@@ -151,6 +156,42 @@ TEST_F(DirSearchTest, SearchvoFindsTheDirectoryAndRestoresDriveAndDirectory) {
         EXPECT_EQ(cwd(), "A\\OTHER");
     }
     EXPECT_TRUE(screenBlank());
+}
+
+TEST_F(DirSearchTest, SearchvoComesBackToAStartDirectoryDeeperThanADosPath) {
+    const char* starts[] = {
+        // 71 characters as DOS names; the first 63 end at a separator.
+        "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH",
+        // 65 characters; the first 63 end inside a name.
+        "ABCDE/ABCDE/ABCDE/ABCDE/ABCDE/ABCDE/ABCDE/ABCDE/ABCDE/ABCDE/ABCDE",
+    };
+    for (const std::string start : starts) {
+        startIn(start);
+        file(start + "/HERE.TXT");
+        file(start + "/../THERE.TXT");
+        const std::string before = cwd();
+        struct Case {
+            const char* spec;
+            int16_t result;
+            std::string found;
+        } cases[] = {
+            {"HERE.TXT", 0, "\\" + before + "\\"},
+            {"THERE.TXT", 0, "\\" + before.substr(0, before.rfind('\\')) + "\\"},
+            {"NOWHERE.TXT", 2, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(start + " " + c.spec);
+            int16_t drive = 0, result = -1;
+            std::string found = "untouched";
+            util::SEARCHVO(drive, c.spec, 0, found, result);
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(found, c.found);
+            EXPECT_EQ(cwd(), before);
+            std::string host;
+            ASSERT_TRUE(pc::resolvePath(m, ".", host, false).ok());
+            EXPECT_EQ(host, (root / start).string()) << "the same host directory";
+        }
+    }
 }
 
 }  // namespace
