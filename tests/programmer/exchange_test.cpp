@@ -116,7 +116,10 @@ TEST(S1Records, ChecksFindWhatTheTalkerWouldWriteWrongly) {
 }
 
 TEST(TextFiles, LinesEndInLfOrCrLfAndTheLastMayHaveNoEnd) {
-    std::string path = std::filesystem::temp_directory_path() / ("textfile-" + std::to_string(::getpid()));
+    // A name in the current directory, as a user types it: an absolute host
+    // path is out of reach when the drive's root has moved down for a deep
+    // start directory.
+    std::string path = "tf" + std::to_string(::getpid() % 100000) + ".txt";
     std::ofstream(path) << "one\r\ntwo\n\nthree\r";
     prog::TextFile f;
     std::string error, line;
