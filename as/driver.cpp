@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "as/phases.h"
@@ -60,8 +61,23 @@ size_t expected_symbols(const std::vector<std::string>& sources) {
     return bytes / 256;
 }
 
+// The first file's name cut at the first "." of its own name (after the
+// last "/"), in the file's directory: "v1.0/blink.asm" gives "v1.0/blink.s19".
 std::string object_name_for(const std::string& first) {
-    return first.substr(0, first.find('.')) + ".s19";
+    size_t slash = first.rfind('/');
+    size_t own = slash == std::string::npos ? 0 : slash + 1;
+    return first.substr(0, first.find('.', own)) + ".s19";
+}
+
+size_t first_option_word(const std::vector<std::string>& args) {
+    size_t i = 0;
+    while (i < args.size() && (args[i].empty() || args[i][0] != '-')) ++i;
+    return i;
+}
+
+bool can_open(const std::string& name) {
+    SourceFile file;
+    return file.open(name);
 }
 
 void assemble_file(AsmState& s, SourceFile& file) {
@@ -70,6 +86,7 @@ void assemble_file(AsmState& s, SourceFile& file) {
         ++s.line_number;
         s.show_address = false;
         s.suppress_line = false;
+        if (file.line_was_cut()) report_warning(s, "Line too long");
         if (split_line(s)) process_line(s);
         if (s.pass == 2 && s.listing_on && !s.suppress_line) list_line(s);
         s.list_count = 0;
@@ -99,14 +116,23 @@ void run_pass(AsmState& s) {
 }
 
 int assemble(AsmState& s, const std::vector<std::string>& args) {
+    size_t first_option = first_option_word(args);
+    // Nothing to assemble: the can't-open lines, status 1, and no object file
+    // is created, so one already there under that name stays as it was.
+    if (std::none_of(args.begin(), args.begin() + static_cast<long>(first_option), can_open)) {
+        for (size_t i = 0; i < first_option; ++i) {
+            s.report.text("as: can't open ");
+            s.report.text(args[i]);
+            s.report.newline();
+        }
+        return 1;
+    }
+
     s.object_name = object_name_for(args[0]);
     if (object_is_a_source(s.object_name, args) || !s.object_file.create(s.object_name))
         fatal_error("Can't create object file");
     s.forward_refs.clear();
 
-    size_t first_option = 0;
-    while (first_option < args.size() && (args[first_option].empty() || args[first_option][0] != '-'))
-        ++first_option;
     s.file_names.assign(args.begin(), args.begin() + static_cast<long>(first_option));
     s.file_count = static_cast<int>(first_option);
     for (size_t i = first_option; i < args.size(); ++i)
@@ -144,7 +170,7 @@ int assemble(AsmState& s, const std::vector<std::string>& args) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, const std::string& program_name) {
-    if (args.empty()) {
+    if (first_option_word(args) == 0) {     // no source file named
         out << "Usage: " << program_name << " [files]\n";
         return 1;
     }

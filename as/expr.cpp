@@ -6,6 +6,7 @@
 // recorded lines take the extended form again so both passes agree on sizes.
 // Division or remainder by zero is an error with the value 0, reported once
 // the divisor is known (so not for a forward reference in pass 1).
+#include <array>
 #include <cstdint>
 
 #include "as/bytescan.h"
@@ -58,17 +59,23 @@ uint16_t symbol_term(AsmState& s, bool& unknown) {
     return v;
 }
 
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
-}
+// The value of each byte as a digit (hexadecimal digits in either case),
+// 99 for a byte that is no digit: one load per digit instead of three range tests.
+constexpr std::array<uint8_t, 256> kDigitValue = [] {
+    std::array<uint8_t, 256> d{};
+    d.fill(99);
+    for (int c = '0'; c <= '9'; ++c) d[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) d[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) d[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+    return d;
+}();
 
-uint16_t number(AsmState& s, int base) {
-    uint16_t v = 0;
-    for (int d; (d = digit_value(*s.scan)) < base; ++s.scan) v = static_cast<uint16_t>(v * base + d);
-    return v;
+uint16_t number(AsmState& s, unsigned base) {
+    unsigned v = 0;
+    const char* p = s.scan;
+    for (unsigned d; (d = kDigitValue[static_cast<unsigned char>(*p)]) < base; ++p) v = v * base + d;
+    s.scan = p;
+    return static_cast<uint16_t>(v);
 }
 
 TermResult read_term(AsmState& s) {

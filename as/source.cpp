@@ -57,6 +57,7 @@ bool SourceFile::fill() {
 }
 
 bool SourceFile::next_line(char* line, int& length) {
+    cut_ = false;
     if (ended_ || fd_ < 0) return false;
     fill();
     const char* p = buf_.data() + pos_;
@@ -83,6 +84,28 @@ bool SourceFile::next_line(char* line, int& length) {
     return next_line_general(p, avail, line, length);
 }
 
+// Drops the bytes up to and including the next line end, reading on as far
+// as that takes; a Ctrl-Z among them ends the file.
+void SourceFile::skip_rest_of_line() {
+    for (;;) {
+        const char* p = buf_.data() + pos_;
+        size_t avail = end_ - pos_;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
+        size_t before = nl ? static_cast<size_t>(nl - p) : avail;
+        if (std::memchr(p, 0x1A, before)) {
+            ended_ = true;
+            return;
+        }
+        if (nl) {
+            pos_ += before + 1;
+            return;
+        }
+        pos_ = end_;
+        if (eof_) return;
+        fill();
+    }
+}
+
 // Long lines, Ctrl-Z, NUL bytes and a last line without a line end.
 bool SourceFile::next_line_general(const char* p, size_t avail, char* line, int& length) {
     size_t window = std::min(avail, kWindow);
@@ -104,13 +127,15 @@ bool SourceFile::next_line_general(const char* p, size_t avail, char* line, int&
     } else if (!nl && avail <= kRoom) {
         len = used = avail;                // last line without a line end
     } else {
-        len = used = kRoom;                // the rest goes on as the next line
+        len = used = kRoom;                // the rest of the line is dropped
+        cut_ = true;
     }
     pos_ += used;
     if (const void* zero = std::memchr(p, '\0', len)) len = static_cast<size_t>(static_cast<const char*>(zero) - p);
     std::memcpy(line, p, len);
     line[len] = '\0';
     length = static_cast<int>(len);
+    if (cut_) skip_rest_of_line();
     return true;
 }
 

@@ -2,7 +2,9 @@
 # Compares our assembler with GNU's m68hc11 assembler on generated sources
 # of 100,000 and 1,000,000 lines of each profile of gen_source ("labels":
 # sorted labels and a few constants; "symbols": most operands name symbols
-# of mixed families, about one symbol per ten lines), in one run:
+# of mixed families, about one symbol per ten lines; "forms": operands in
+# every form of the syntax, about 300 equates and a label every ten lines),
+# in one run:
 # whole-process wall time, CPU time (user + system) and peak resident
 # memory, best of a few runs each.
 # bench/as/measure.cpp takes them from wait4() like /usr/bin/time does, but
@@ -10,7 +12,7 @@
 # wander; the CPU times are steadier, and both are shown.
 #
 #   bench/as/compare.sh [runs] [profiles]   (default 3 runs per measurement,
-#                                            profiles "labels symbols")
+#                                            profiles "labels symbols forms")
 #
 # Measured per size: ours without listing; ours with the listing written to
 # a file; GNU's as; GNU's objcopy to S-records (counted separately, since
@@ -19,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-3}
-profiles=${2:-labels symbols}
+profiles=${2:-labels symbols forms}
 root=$PWD
 build=$root/build/bench/bench/as
 

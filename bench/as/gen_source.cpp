@@ -1,7 +1,7 @@
 // Generates a large, realistic 68HC11 source for the assembler benchmark,
 // in our syntax or in GNU's, with the same object bytes either way.
 //
-//   gen_source <lines> ours|gnu <output file> [labels|symbols]
+//   gen_source <lines> ours|gnu <output file> [labels|symbols|forms]
 //
 // Profile "labels" (the default): the source is a run of 10-line blocks,
 // each opened by a label in sorted order (L000001, L000002, ...), so the
@@ -369,16 +369,198 @@ private:
     long variables_ = 0, constants_ = 0, buffers_ = 0, timeouts_ = 0;
 };
 
+// Profile "forms": operands written in every form the syntax allows. Both
+// syntaxes of a line draw the same placeholders in the same order; ours
+// combines operators left to right, so GNU's version of an expression with
+// more than one operator carries the parentheses that give the same value.
+//
+// {L} this block's label, {F} the next block's, {B} the previous block's,
+// {n} the block's number; {I} an I/O register equate (1000-10FF hex),
+// {Z} a direct-page variable equate, {O} a field offset equate (0-31),
+// {M} a bit mask equate; {X} a byte in hex, {Y} a byte in binary, {T} a
+// byte in octal (written "$", "%" and "@" in ours, "0x", "0b" and "0" in
+// GNU's); {c} a letter for a character constant. Fields are separated by
+// tabs or blanks, operations are written in either case, and trailing
+// comments come with or without ";" (always with it in GNU's syntax). The
+// listing pseudo-operations (nam, ttl, spc, page) are GNU's .title, .sbttl,
+// .list and .eject.
+constexpr Line kFormTemplates[4][10] = {
+    {   // code
+        {"{L}\tLDAA\t{I}\t\t; read the port", "{L}:\tLDAA\t{I}\t\t; read the port"},
+        {"        ANDA    #{Y}", "\tANDA\t#{Y}"},
+        {"\tORAA\t#{X}|{Y}\tset the bits", "\tORAA\t#{X}|{Y}\t; set the bits"},
+        {"        staa    {Z}", "\tstaa\t*{Z}"},
+        {"\tLDAB\t{O},X", "\tLDAB\t{O},X"},
+        {"        addb    {O}+1,y         ; the next field", "\taddb\t{O}+1,y\t\t; the next field"},
+        {"\tCMPB\t#'{c}", "\tCMPB\t#'{c}"},
+        {"\tBNE\t{B}\tround again", "\tBNE\t{B}\t; round again"},
+        {"        ldd     #{O}*4+{T}", "\tldd\t#({O}*4)+{T}"},
+        {"\tBRA\t{F}", "\tBRA\t{F}"},
+    },
+    {   // data and listing
+        {"{L}:   ldx     #{I}+{O}", "{L}:\tldx\t#{I}+{O}"},
+        {"\tnam\tMODULE{n}", "\t.title\t\"MODULE{n}\""},
+        {"        fcb     {X},{Y},{T},'{c}", "\t.byte\t{X},{Y},{T},'{c}"},
+        {"\tFDB\t*-{L},{I}-{O}\t; the table", "\t.word\t.-{L},{I}-{O}\t; the table"},
+        {"        staa    >{I}            the long way", "\tstaa\t{I}\t\t; the long way"},
+        {"\tbset\t{O},x #{M}", "\tbset\t{O},x #{M}"},
+        {"\tttl\tsection {n}", "\t.sbttl\t\"section {n}\""},
+        {"        LDY     #{Z}*2+{X}&$FF", "\tLDY\t#(({Z}*2)+{X})&0xFF"},
+        {"\tSTY\t{Z}", "\tSTY\t*{Z}"},
+        {"        bcs     {B}", "\tbcs\t{B}"},
+    },
+    {   // arithmetic
+        {"{L}  LDX     #{M}-1/2", "{L}:\tLDX\t#({M}-1)/2"},
+        {"* work out the next value", "* work out the next value"},
+        {"\tspc", "\t.list"},
+        {"        LDAA    #*-{L}+{O}      ; distance", "\tLDAA\t#(.-{L})+{O}\t; distance"},
+        {"\tjsr\t{I}", "\tjsr\t{I}"},
+        {"        brclr   {Z} #{Y} {F}", "\tbrclr\t*{Z} #{Y} {F}"},
+        {"\tldab\t#{O}%7+1\tremainder", "\tldab\t#({O}%7)+1\t; remainder"},
+        {"        STD     {O}+{O},y", "\tSTD\t{O}+{O},y"},
+        {"\teora\t#{X}^{Y}", "\teora\t#{X}^{Y}"},
+        {"        BPL     {B}", "\tBPL\t{B}"},
+    },
+    {   // loop
+        {"{L}:\tldy\t#{I}", "{L}:\tldy\t#{I}"},
+        {"\tpage", "\t.eject"},
+        {"        ldaa    {O},y           ; the next byte", "\tldaa\t{O},y\t\t; the next byte"},
+        {"\tCMPA\t#'{c}+1", "\tCMPA\t#'{c}+1"},
+        {"        bhi     {F}             past the letters", "\tbhi\t{F}\t\t; past the letters"},
+        {"\tINC\t>{I}", "\tINC\t{I}"},
+        {"        ADDA    #{T}+{O}&{X}", "\tADDA\t#({T}+{O})&{X}"},
+        {"\tstaa\t{O}+2,x", "\tstaa\t{O}+2,x"},
+        {"        DEY", "\tDEY"},
+        {"\tbne\t{B}", "\tbne\t{B}"},
+    },
+};
+
+class FormSource {
+public:
+    FormSource(long lines, bool gnu) : gnu_(gnu) {
+        const long header = 2 + kRegisters + kVariables + kOffsets + kMasks + 1;
+        blocks_ = lines > header + 1 + 10 ? (lines - header - 1) / 10 : 1;
+    }
+
+    void write(FILE* f) {
+        out_.reserve(1 << 20);
+        out_ += "* Benchmark source with operands in every form\n";
+        out_ += "* Registers, variables, field offsets and masks come first\n";
+        for (long i = 0; i < kRegisters; ++i) equ(name('I', i), gnu_ ? "0x" + hex(0x1000 + static_cast<unsigned>(i), 4)
+                                                                     : "$" + hex(0x1000 + static_cast<unsigned>(i), 4));
+        for (long i = 0; i < kVariables; ++i) equ(name('Z', i), std::to_string(i * 3 % 256));
+        for (long i = 0; i < kOffsets; ++i) equ(name('O', i), std::to_string(i % 32));
+        // Masks from other symbols: a bit or two of a field offset.
+        for (long i = 0; i < kMasks; ++i) {
+            std::string offset = name('O', i % kOffsets);
+            equ(name('M', i), gnu_ ? "(" + offset + "&7)|0x" + hex(1u << (i % 8), 2)
+                                   : offset + "&7|$" + hex(1u << (i % 8), 2));
+        }
+        out_ += gnu_ ? "* code section\n" : "        org     $8000\n";
+        for (long n = 1; n <= blocks_; ++n) {
+            static constexpr int kOrder[] = {0, 3, 2, 0, 1, 3, 2, 0};
+            for (const Line& l : kFormTemplates[kOrder[n % 8]]) line(gnu_ ? l.gnu : l.ours, n);
+            if (out_.size() > (1 << 20) - 8192) {
+                std::fwrite(out_.data(), 1, out_.size(), f);
+                out_.clear();
+            }
+        }
+        line(gnu_ ? "{L}:\trts" : "{L}  rts", blocks_ + 1);
+        std::fwrite(out_.data(), 1, out_.size(), f);
+    }
+
+private:
+    static constexpr long kRegisters = 100, kVariables = 80, kOffsets = 80, kMasks = 40;
+
+    static std::string name(char family, long i) {
+        static constexpr const char* kRegisterNames[] = {"PORT", "DDR", "TCTL", "SCSR", "ADR"};
+        static constexpr const char* kFieldNames[] = {"count_ofs", "state_ofs", "LIMIT_OFS", "next_ofs"};
+        char buf[40];
+        switch (family) {
+        case 'I': std::snprintf(buf, sizeof buf, "%s%02ld", kRegisterNames[i % 5], i); break;
+        case 'Z': std::snprintf(buf, sizeof buf, "var_%03ld", i); break;
+        case 'O': std::snprintf(buf, sizeof buf, "%s%ld", kFieldNames[i % 4], i); break;
+        default: std::snprintf(buf, sizeof buf, "BIT%ld_MASK", i); break;
+        }
+        return buf;
+    }
+    static std::string label(long n) {
+        static constexpr const char* kShapes[] = {"Loop%ld", "L%05ld", "Next_%ld", "check%ld"};
+        char buf[32];
+        std::snprintf(buf, sizeof buf, kShapes[n % 4], n);
+        return buf;
+    }
+    static std::string octal(unsigned v) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%o", v);
+        return buf;
+    }
+    static std::string binary(unsigned v) {
+        std::string b;
+        for (int i = 7; i >= 0; --i) b += (v >> i & 1) ? '1' : '0';
+        return b;
+    }
+
+    void equ(const std::string& symbol, const std::string& value) {
+        out_ += gnu_ ? symbol + " = " + value + "\n" : symbol + (symbol.size() % 2 ? "\tequ\t" : "  EQU  ") + value + "\n";
+    }
+
+    uint64_t next() {   // xorshift64*
+        rng_ ^= rng_ >> 12;
+        rng_ ^= rng_ << 25;
+        rng_ ^= rng_ >> 27;
+        return rng_ * 0x2545F4914F6CDD1Dull;
+    }
+
+    void line(std::string_view text, long n) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '{' || i + 2 >= text.size() || text[i + 2] != '}') {
+                out_ += text[i];
+                continue;
+            }
+            const auto r = static_cast<unsigned>(next() >> 32);
+            switch (text[i + 1]) {
+            case 'L': out_ += label(n); break;
+            case 'F': out_ += label(n + 1); break;
+            case 'B': out_ += label(n > 1 ? n - 1 : n); break;
+            case 'n': out_ += std::to_string(n); break;
+            case 'I': out_ += name('I', r % kRegisters); break;
+            case 'Z': out_ += name('Z', r % kVariables); break;
+            case 'O': out_ += name('O', r % kOffsets); break;
+            case 'M': out_ += name('M', r % kMasks); break;
+            case 'X': out_ += (gnu_ ? "0x" : "$") + hex(r & 0x7F, 2); break;
+            case 'Y': out_ += (gnu_ ? "0b" : "%") + binary(r & 0x7F); break;
+            case 'T': out_ += (gnu_ ? "0" : "@") + octal(r & 0x3F); break;
+            case 'c': out_ += static_cast<char>('A' + r % 26); break;
+            default: out_.append(text.substr(i, 3)); break;
+            }
+            i += 2;
+        }
+        out_ += '\n';
+    }
+
+    bool gnu_;
+    long blocks_;
+    std::string out_;
+    uint64_t rng_ = 0x2545F4914F6CDD1Dull;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string_view profile = argc == 5 ? argv[4] : "labels";
     if ((argc != 4 && argc != 5) || (std::string_view(argv[2]) != "ours" && std::string_view(argv[2]) != "gnu") ||
-        (profile != "labels" && profile != "symbols")) {
-        std::fprintf(stderr, "usage: %s <lines> ours|gnu <output file> [labels|symbols]\n", argv[0]);
+        (profile != "labels" && profile != "symbols" && profile != "forms")) {
+        std::fprintf(stderr, "usage: %s <lines> ours|gnu <output file> [labels|symbols|forms]\n", argv[0]);
         return 2;
     }
     for (const auto& block : kSymbolTemplates)
+        for (const Line& l : block)
+            if (placeholders(l.ours) != placeholders(l.gnu)) {
+                std::fprintf(stderr, "gen_source: the two syntaxes differ in their placeholders: %s\n", l.ours);
+                return 2;
+            }
+    for (const auto& block : kFormTemplates)
         for (const Line& l : block)
             if (placeholders(l.ours) != placeholders(l.gnu)) {
                 std::fprintf(stderr, "gen_source: the two syntaxes differ in their placeholders: %s\n", l.ours);
@@ -391,8 +573,9 @@ int main(int argc, char** argv) {
         std::perror(argv[3]);
         return 1;
     }
-    if (profile == "symbols") {
-        SymbolSource(lines, gnu).write(f);
+    if (profile == "symbols" || profile == "forms") {
+        if (profile == "symbols") SymbolSource(lines, gnu).write(f);
+        else FormSource(lines, gnu).write(f);
         if (std::fclose(f) != 0) {
             std::perror(argv[3]);
             return 1;

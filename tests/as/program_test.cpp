@@ -19,9 +19,10 @@ using astest::TempDir;
 constexpr const char* kEnd = "S9030000FC\n";
 
 struct NameCase {
-    const char* source_name;
+    const char* source_name;        // relative to the test directory
     std::vector<std::string> args;
-    const char* object_name;
+    const char* object_name;        // relative to the test directory
+    const char* run_in = "";        // the working directory, below the test directory
 };
 
 TEST(CommandLine, ObjectIsNamedAfterTheFirstArgumentCutAtItsFirstDot) {
@@ -32,12 +33,19 @@ TEST(CommandLine, ObjectIsNamedAfterTheFirstArgumentCutAtItsFirstDot) {
         {".hidden.asm", {".hidden.asm"}, ".s19"},
         {"averyveryverylongsourcename.asm", {"averyveryverylongsourcename.asm"}, "averyveryverylongsourcename.s19"},
         {"b.asm", {"missing.asm", "b.asm"}, "missing.s19"},
+        // The cut is at the first "." of the file's own name; the directory stays.
+        {"blink.asm", {"../blink.asm"}, "blink.s19", "work"},
+        {"v1.0/blink.asm", {"v1.0/blink.asm"}, "v1.0/blink.s19"},
+        {"v1.0/src.d/blink.old.asm", {"v1.0/src.d/blink.old.asm"}, "v1.0/src.d/blink.s19"},
+        {"v1.0/.blink.asm", {"v1.0/.blink.asm"}, "v1.0/.s19"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.source_name);
         TempDir dir;
+        fs::create_directories((dir / c.source_name).parent_path());
+        fs::create_directories(dir / c.run_in);
         dir.write(c.source_name, " org $F800\n ldaa #$41\n");
-        astest::Run run = astest::run_in(dir.path(), c.args);
+        astest::Run run = astest::run_in(dir / c.run_in, c.args);
         EXPECT_EQ(run.status, 0) << run.out;
         ASSERT_TRUE(dir.exists(c.object_name));
         EXPECT_EQ(dir.read(c.object_name), std::string("S105F80086413B\n") + kEnd);
@@ -45,12 +53,47 @@ TEST(CommandLine, ObjectIsNamedAfterTheFirstArgumentCutAtItsFirstDot) {
     }
 }
 
-TEST(CommandLine, NoArgumentPrintsUsageAndEndsWithOne) {
+TEST(CommandLine, NoSourceFileNamedPrintsUsageAndEndsWithOne) {
+    const std::vector<std::string> cases[] = {{}, {"-l", "a.asm"}, {"-l"}, {"-"}};
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+        TempDir dir;
+        dir.write("a.asm", " nop\n");
+        astest::Run run = astest::run_in(dir.path(), args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Usage: " + astest::as_program().string() + " [files]\n");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"a.asm"});
+    }
+}
+
+// When no named file opens there is nothing to assemble: status 1, and an
+// object file already there under that name is left as it was.
+TEST(CommandLine, NoSourceFileOpensEndsWithOneAndLeavesTheObjectAlone) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"gone.asm"}, "as: can't open gone.asm\n"},
+        {{"gone.asm", "also.asm", "-l"}, "as: can't open gone.asm\nas: can't open also.asm\n"},
+        {{"gone.asm", "folder"}, "as: can't open gone.asm\nas: can't open folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        TempDir dir;
+        fs::create_directory(dir / "folder");
+        dir.write("gone.s19", "S1 kept\n");
+        astest::Run run = astest::run_in(dir.path(), c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(dir.read("gone.s19"), "S1 kept\n");
+    }
     TempDir dir;
-    astest::Run run = astest::run_in(dir.path(), {});
+    astest::Run run = astest::run_in(dir.path(), {"gone.asm"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Usage: " + astest::as_program().string() + " [files]\n");
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_FALSE(dir.exists("gone.s19"));
 }
 
 struct OptionCase {
@@ -244,8 +287,6 @@ TEST(SourceText, DosAndUnixFormsAssembleAlike) {
         {"NulEndsTheLineText", std::string(" fcb 1\0 fcb 9\n fcb 2\n", 21), "S10500000102F7\n"},
         // 126 characters then the line end is one line: a label-only line.
         {"LineOf126IsOneLine", long_label + "\n fcb 1\n", "S1040000 01FA\n"},
-        // The 127th character starts a line of its own: " nop" after 126 blanks.
-        {"LongLineGoesOnAsTheNextLine", std::string(126, ' ') + " nop\n", "S104000001FA\n"},
         {"LongDosLine", long_label + "\r\n fcb 1\r\n", "S104000001FA\n"},
     };
     for (const TextCase& c : cases) {
@@ -263,15 +304,50 @@ TEST(SourceText, DosAndUnixFormsAssembleAlike) {
     }
 }
 
-TEST(SourceText, LongLineSplitIsListedAsTwoLines) {
+// Text beyond the 126th character of a line is dropped with a warning (in
+// each pass, like every warning); the line counts once and the rest of the
+// file goes on at the next line end.
+TEST(SourceText, LongLineExcessIsDroppedWithAWarning) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string object;     // without the end record
+        std::string out;
+        int status;
+    };
+    const std::string warned = "1: Warning --- Line too long\n";
+    const std::string blanks(126, ' ');
+    const Case cases[] = {
+        {"ExcessIsNotAnInstruction", blanks + " nop\n fcb 1\n", "S104000001FA\n", warned + warned, 0},
+        {"LineNumbersDoNotDrift", blanks + " nop\n fcb 1\n bogus\n", "", warned + "3: Unrecognized Mnemonic\n", 1},
+        {"ExcessLongerThanAReadBlock", blanks + std::string(600000, 'x') + "\r\n fcb 2\n", "S104000002F9\n",
+         warned + warned, 0},
+        {"CtrlZInTheExcessEndsTheFile", " fcb 1" + blanks + "\x1a\n fcb 2\n", "S104000001FA\n", warned + warned, 0},
+        {"OneCharacterTooMany", std::string(127, ' ') + "\n fcb 1\n", "S104000001FA\n", warned + warned, 0},
+        {"CrLfAfter126IsNoExcess", std::string(126, ' ') + "\r\n fcb 1\n", "S104000001FA\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("p.asm", c.source);
+        astest::Run run = astest::run_in(dir.path(), {"p.asm"});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(dir.read("p.s19"), c.status == 0 ? c.object + kEnd : "");
+    }
+}
+
+TEST(SourceText, LongLineIsListedOnceWithItsFirst126Characters) {
     TempDir dir;
     std::string comment = "* " + std::string(124, 'c');
-    dir.write("p.asm", comment + "abc nop\n");
+    dir.write("p.asm", comment + "abc nop\ndef nop\n");
     astest::Run run = astest::run_in(dir.path(), {"p.asm", "-l", "s"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "0001" + std::string(25, ' ') + comment + "\n"
-                       "0002 0000 01" + std::string(17, ' ') + "abc nop\n"
-                       "\fabc        0000\n");
+    EXPECT_EQ(run.out, "1: Warning --- Line too long\n"
+                       "1: Warning --- Line too long\n"
+                       "0001" + std::string(25, ' ') + comment + "\n"
+                       "0002 0000 01" + std::string(17, ' ') + "def nop\n"
+                       "\fdef        0000\n");
 }
 
 TEST(BadInput, ArbitraryBytesEndCleanly) {

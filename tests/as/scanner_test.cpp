@@ -69,21 +69,29 @@ TEST(SourceText, FieldsAreCutAtBlanksWhereverTheyFall) {
 }
 
 // The line rules, one byte at a time: a line ends at LF (a CR before it is
-// dropped), 126 characters then CR LF is one line, a longer line goes on as
-// the next line, Ctrl-Z ends the file, a NUL ends the line's text.
-std::vector<std::string> lines_by_the_rules(const std::string& text) {
-    std::vector<std::string> lines;
+// dropped), 126 characters then CR LF is one line, of a longer line the text
+// up to the next LF is dropped (and the line marked cut), Ctrl-Z ends the
+// file, a NUL ends the line's text.
+struct RuleLine {
+    std::string text;
+    bool cut;
+    bool operator==(const RuleLine&) const = default;
+};
+
+std::vector<RuleLine> lines_by_the_rules(const std::string& text) {
+    std::vector<RuleLine> lines;
     size_t pos = 0;
     while (pos < text.size()) {
         std::string line;
         size_t i = pos;
         bool ended = false;
+        bool cut = false;
         while (i < text.size() && text[i] != '\n' && line.size() < 126) {
             if (text[i] == '\x1A') { ended = true; break; }
             line += text[i++];
         }
         if (ended) {
-            if (!line.empty()) lines.push_back(line.substr(0, line.find('\0')));
+            if (!line.empty()) lines.push_back({line.substr(0, line.find('\0')), false});
             break;
         }
         if (i < text.size() && text[i] == '\n') {
@@ -91,20 +99,28 @@ std::vector<std::string> lines_by_the_rules(const std::string& text) {
             ++i;
         } else if (line.size() == 126 && i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') {
             i += 2;
+        } else if (i < text.size()) {
+            cut = true;
+            while (i < text.size() && text[i] != '\n' && text[i] != '\x1A') ++i;
+            if (i < text.size() && text[i] == '\x1A') ended = true;
+            ++i;
         }
         pos = i;
-        lines.push_back(line.substr(0, line.find('\0')));
+        lines.push_back({line.substr(0, line.find('\0')), cut});
+        if (ended) break;
     }
     return lines;
 }
 
 TEST(SourceText, LinesAcrossReadBlocksFollowTheLineRules) {
     // Lines of every length from 0 to 130 in Unix and DOS forms, some with a
-    // NUL, repeated until the file is several read blocks long, so that every
-    // kind of line meets a block boundary somewhere.
+    // NUL, and now and then one of several thousand characters, repeated
+    // until the file is several read blocks long, so that every kind of line
+    // meets a block boundary somewhere.
     std::string text;
     for (int round = 0; text.size() < 3 * (1 << 18) + 1000; ++round) {
         for (int len = 0; len <= 130; ++len) {
+            if (len == 130 && round % 5 == 0) text += std::string(static_cast<size_t>(1000 + round * 37), 'w') + "\n";
             std::string body(static_cast<size_t>(len), static_cast<char>('a' + (len + round) % 26));
             if (len > 3 && (len + round) % 7 == 0) body[static_cast<size_t>(len / 2)] = '\0';
             if (len > 1 && (len + round) % 5 == 0) body[static_cast<size_t>(len / 3)] = ' ';
@@ -123,18 +139,21 @@ TEST(SourceText, LinesAcrossReadBlocksFollowTheLineRules) {
 
         as::SourceFile file;
         ASSERT_TRUE(file.open(path));
-        std::vector<std::string> got;
+        std::vector<RuleLine> got;
         char line[128];
         int length = 0;
         while (file.next_line(line, length)) {
             ASSERT_EQ(std::strlen(line), static_cast<size_t>(length));
-            got.emplace_back(line, static_cast<size_t>(length));
+            got.push_back({std::string(line, static_cast<size_t>(length)), file.line_was_cut()});
         }
         file.close();
         ::unlink(path);
-        std::vector<std::string> expected = lines_by_the_rules(content);
+        std::vector<RuleLine> expected = lines_by_the_rules(content);
         ASSERT_EQ(got.size(), expected.size());
-        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "line " << i + 1;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].text, expected[i].text) << "line " << i + 1;
+            ASSERT_EQ(got[i].cut, expected[i].cut) << "line " << i + 1;
+        }
     }
 }
 

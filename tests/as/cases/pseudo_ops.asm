@@ -28,5 +28,6 @@ five    equ 5            = @0005
         nam whatever
         ttl a title
         spc
+        nop              * a comment running past the end of the line: what lies beyond it ----------------------------------- clra and so on = 01 ~ Line too long
         fcb later        = 07
 later   equ 7
