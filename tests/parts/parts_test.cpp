@@ -27,7 +27,7 @@ std::vector<Range> rangesOf(const parts::PartMap& p) {
 
 bool inside(long a, const Range& r) { return a >= r.first && a < r.end; }
 
-TEST(PartTable, NamesAndShortFormsAreUniqueAndEachFindsItsOwnRow) {
+TEST(PartFacts, NamesAndShortFormsAreUniqueAndEachFindsItsOwnRow) {
     for (const parts::PartMap& p : parts::kParts) {
         SCOPED_TRACE(std::string(p.name));
         EXPECT_EQ(parts::findPart(p.name), &p);
@@ -35,7 +35,7 @@ TEST(PartTable, NamesAndShortFormsAreUniqueAndEachFindsItsOwnRow) {
     }
 }
 
-TEST(PartTable, RamRegistersRomAndPromDoNotOverlapAndFitTheAddressSpace) {
+TEST(PartFacts, RamRegistersRomAndPromDoNotOverlapAndFitTheAddressSpace) {
     for (const parts::PartMap& p : parts::kParts) {
         SCOPED_TRACE(std::string(p.name));
         const std::vector<Range> r = rangesOf(p);
@@ -49,7 +49,7 @@ TEST(PartTable, RamRegistersRomAndPromDoNotOverlapAndFitTheAddressSpace) {
     }
 }
 
-TEST(PartTable, TheLoaderStartsInTheBootRomAndHandsOverWithTheStackAtTheTopOfRam) {
+TEST(PartFacts, TheLoaderStartsInTheBootRomAndHandsOverWithTheStackAtTheTopOfRam) {
     for (const parts::PartMap& p : parts::kParts) {
         SCOPED_TRACE(std::string(p.name));
         const std::vector<Range> r = rangesOf(p);
@@ -65,7 +65,7 @@ TEST(PartTable, TheLoaderStartsInTheBootRomAndHandsOverWithTheStackAtTheTopOfRam
     }
 }
 
-TEST(PartTable, EachPromHasItsProgrammingRulesAndAPartWithoutOneHasNone) {
+TEST(PartFacts, EachPromHasItsProgrammingRulesAndAPartWithoutOneHasNone) {
     for (const parts::PartMap& p : parts::kParts) {
         SCOPED_TRACE(std::string(p.name));
         if (p.epromSize) {
