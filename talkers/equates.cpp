@@ -6,9 +6,10 @@
 //
 // Names: REG_<register> for an offset in the register block, the bit names
 // the talkers use (TDRE, EELAT, ...), EECYCLES for the EEPROM pulse, and per
-// part <short form>_<fact>: E9_REGS, E9_RAM, E9_RAMSIZE, E9_EESTART,
-// E9_EELAST, E9_EPSTART, E9_EPREG (offset in the block), E9_EPLATCH,
-// E9_EPPROG, E9_EPCYCLES; the PROM facts only where the part has that PROM.
+// part <short form>_<fact>: E9_REGS, E9_RAM, E9_RAMSIZE, E9_HANDY (Y when
+// the loader hands over), E9_EESTART, E9_EELAST, E9_EPSTART, E9_EPREG
+// (offset in the block), E9_EPLATCH, E9_EPPROG, E9_EPCYCLES; the PROM facts
+// only where the part has that PROM.
 // The file is rewritten only when its text changes, so the talkers are not
 // assembled again for nothing.
 #include <cstdio>
@@ -60,6 +61,7 @@ std::string equates() {
         hex(out, a + "REGS", p.regBase);
         hex(out, a + "RAM", p.ramBase);
         dec(out, a + "RAMSIZE", p.ramSize);
+        hex(out, a + "HANDY", p.handOver.y);
         if (p.eepromSize) {
             hex(out, a + "EESTART", p.eepromBase);
             hex(out, a + "EELAST", unsigned(p.eepromBase + p.eepromSize - 1));

@@ -38,6 +38,7 @@ TEST(PartTable, EachRowJumpsToItsPartsLoaderEntryAndFillsOnlyAFixedLengthDownloa
 
 // One talker is assembled for the first of its parts' register block, RAM
 // and EEPROM: a second part placing them elsewhere would be programmed wrong.
+// Where only one of them has EPROM, the talker tells them apart by Y.
 TEST(PartTable, PartsSharingATalkerFileAgreeOnRegistersRamAndEeprom) {
     int shared = 0;
     for (size_t i = 0; i < prog::kPartRows.size(); ++i)
@@ -54,6 +55,9 @@ TEST(PartTable, PartsSharingATalkerFileAgreeOnRegistersRamAndEeprom) {
             EXPECT_EQ(pa->ramBase, pb->ramBase);
             EXPECT_EQ(pa->eepromBase, pb->eepromBase);
             EXPECT_EQ(pa->eepromSize, pb->eepromSize);
+            if (pa->epromSize != pb->epromSize)
+                EXPECT_NE(pa->handOver.y >> 8, pb->handOver.y >> 8)
+                    << "the talker tells them apart by the high byte of Y at the hand-over";
         }
     EXPECT_GT(shared, 0) << "the A1 and the 711E9 share PROGE9.MX, the two 811 parts PROGE2.MX";
 }
