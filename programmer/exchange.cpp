@@ -17,12 +17,11 @@
 #include "pc/machine.h"
 #include "programmer/console_io.h"
 #include "programmer/programmer.h"
+#include "programmer/tables.h"
 
 namespace prog {
 
 namespace {
-
-constexpr int16_t kNoFill = 1000;
 
 pc::SerialLink& link() { return *state().opt.link; }
 

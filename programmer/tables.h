@@ -28,15 +28,19 @@ inline constexpr std::array<MenuRow, 3> kMenuRows{{
 }};
 inline constexpr std::string_view kMenuHotKeys = "TPL";
 
+// fillSize of a part whose loader ends the download by itself.
+inline constexpr int16_t kNoFill = 1000;
+
 struct PartRow {
     std::string_view name;
     int16_t hotPos;   // 1-based place of the hot letter within the name
     char hotKey;      // the same character
-    int16_t fillSize; // 256, or 1000: the bootstrap download is not filled
+    int16_t fillSize; // 256, or kNoFill: the bootstrap download is not filled
     // The connection test sends JMP jumpHi jumpLo: the part's bootstrap
     // loader entry (the boot ROM's reset vector), so the part is back in its
     // loader afterwards. $BF54 on the 711E9, whose $BF40 lies inside its boot
-    // ROM's EPROM programming routine; the D3's $BF46 is unconfirmed.
+    // ROM's EPROM programming routine; the D3's $BF46 is unconfirmed. A test
+    // ties both, and fillSize, to the part's row in parts/parts.h.
     std::string_view jumpHi, jumpLo;
     std::string_view talkerFile;
 };

@@ -50,22 +50,6 @@
 
 namespace sim {
 
-// Offsets in the 64-byte register block.
-namespace reg {
-constexpr uint8_t TCNT = 0x0E, TMSK2 = 0x24, TFLG2 = 0x25, BAUD = 0x2B, SCCR1 = 0x2C, SCCR2 = 0x2D, SCSR = 0x2E,
-                  SCDR = 0x2F, BPROT = 0x35, OPTION = 0x39, COPRST = 0x3A, PPROG = 0x3B, HPRIO = 0x3C, INIT = 0x3D,
-                  CONFIG = 0x3F;
-}
-namespace scsr {
-constexpr uint8_t TDRE = 0x80, TC = 0x40, RDRF = 0x20, IDLE = 0x10, OR = 0x08, NF = 0x04, FE = 0x02;
-}
-namespace sccr2 {
-constexpr uint8_t TIE = 0x80, TCIE = 0x40, RIE = 0x20, ILIE = 0x10, TE = 0x08, RE = 0x04;
-}
-namespace pprog {
-constexpr uint8_t BYTE = 0x10, ROW = 0x08, ERASE = 0x04, EELAT = 0x02, EEPGM = 0x01;
-}
-
 // The PROM as a 64 KB view: EEPROM, EPROM (and CONFIG, once programmed) at
 // their addresses, FF elsewhere; `written` marks every cell a completed
 // program or erase operation reached since the part was made.

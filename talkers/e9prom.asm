@@ -22,7 +22,7 @@ program cpx  #EESTART
         cpx  #EPSTART
         blo  outside
         ldab handy
-        cmpb #EPSTART/256   Y at the loader's hand-over: the 711E9's EPROM
+        cmpb #E9_HANDY/256  Y at the 711E9 loader's hand-over
         beq  eprom
 outside rts
 * Y as the loader left it (loaded as 0).

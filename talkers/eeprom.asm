@@ -3,10 +3,9 @@
 * Programming only clears bits; a byte erase (to $FF) comes first when a bit
 * of the new byte must go from 0 to 1. Both steps hold the voltage 10 ms.
 
-BYTE    equ $10             PPROG: one byte
-ERASE   equ $04             PPROG: erase instead of program
-EELAT   equ $02             PPROG: EEPROM latch
-EEPASS  equ 20000/HOLDPASS+1  10 ms = 20000 E cycles: 690 passes, 20010 cycles
+* PPROG's BYTE (one byte), ERASE (erase instead of program), EELAT (EEPROM
+* latch) and EECYCLES (the pulse) come from the parts' equates.
+EEPASS  equ EECYCLES/HOLDPASS+1  10 ms = 20000 E cycles: 690 passes, 20010 cycles
 
 * eeprom: A into the EEPROM cell at X. A, B lost, X kept.
 eeprom  tab

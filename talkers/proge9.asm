@@ -2,15 +2,16 @@
 *
 * EEPROM $B600-$B7FF on both; EPROM $D000-$FFFF on the 711E9 only (on the
 * A1 nothing answers there and the read-back shows it). The 711E9's EPROM
-* needs 12 V on XIRQ/VPPE.
-REGS    equ $1000           register block after reset
-RAMBASE equ $0000           the loader jumps here
-ROOM    equ 256             the A1 loads exactly 256 bytes
-PROGREG equ $3B             PPROG: EEPROM and EPROM share it
-PROGON  equ $01             EEPGM / EPGM: programming voltage on
-BPROT   equ REGS+$35          block protect (E series; reserved on the A1)
-EESTART equ $B600           EEPROM
-EEEND   equ $B800           one past the EEPROM
-EPSTART equ $D000           EPROM, up to $FFFF (711E9)
-EPLATCH equ $20             PPROG ELAT: EPROM latch
-EPTIME  equ 4000            2 ms at E = 2 MHz
+* needs 12 V on XIRQ/VPPE. The values come from the parts' equates, listed
+* before this file; the two parts agree on the ones both use.
+REGS    equ E9_REGS         register block after reset
+RAMBASE equ E9_RAM          the loader jumps here
+ROOM    equ A1_RAMSIZE      the A1 loads exactly 256 bytes
+PROGREG equ REG_PPROG       PPROG: EEPROM and EPROM share it
+PROGON  equ E9_EPPROG       EEPGM / EPGM: programming voltage on
+BPROT   equ REGS+REG_BPROT  block protect (E series; reserved on the A1)
+EESTART equ E9_EESTART      EEPROM
+EEEND   equ E9_EELAST+1     one past the EEPROM
+EPSTART equ E9_EPSTART      EPROM, up to $FFFF (711E9)
+EPLATCH equ E9_EPLATCH      PPROG ELAT: EPROM latch
+EPTIME  equ E9_EPCYCLES     2 ms at E = 2 MHz

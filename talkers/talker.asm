@@ -16,7 +16,7 @@
 * through $FFFE when this load wrote both bytes there (held or programmed),
 * else to the first record's address. N = 0 starts the talker over.
 *
-* From the part's equates (listed before this file):
+* From the part's equates (listed before this file, after the parts' own):
 *   REGS     register block           RAMBASE  first RAM byte, the entry
 *   ROOM     bytes the talker may use, stack included
 *   PROGREG  programming register (offset into the block)
@@ -30,18 +30,15 @@
 * address (direct where the block is at $0000). Interrupts stay masked as
 * the loader left them (I and X set), so 12 V on XIRQ/VPPE does no harm.
 
-* Registers (the same offsets on every part served)
-BAUD    equ REGS+$2B        SCI rate
-SCCR1   equ REGS+$2C        SCI control 1: 8 data bits, no wake-up
-SCCR2   equ REGS+$2D        SCI control 2: TE $08, RE $04
-SCSR    equ REGS+$2E        SCI status
-SCDR    equ REGS+$2F        SCI data
-COPRST  equ REGS+$3A        COP reset: $55 then $AA
+* Registers (the same offsets on every part served; the REG_ offsets and
+* the SCSR bits TDRE, TC, RDRF come from the parts' equates)
+BAUD    equ REGS+REG_BAUD   SCI rate
+SCCR1   equ REGS+REG_SCCR1  SCI control 1: 8 data bits, no wake-up
+SCCR2   equ REGS+REG_SCCR2  SCI control 2: TE, RE
+SCSR    equ REGS+REG_SCSR   SCI status
+SCDR    equ REGS+REG_SCDR   SCI data
+COPRST  equ REGS+REG_COPRST COP reset: $55 then $AA
 PPROG   equ REGS+PROGREG    programming register
-
-TDRE    equ $80             SCSR: transmit data register empty
-TC      equ $40             SCSR: transmission complete
-RDRF    equ $20             SCSR: receive data register full
 
 * RAM at the top of the talker's room: the variables, and the stack below.
 TOP     equ RAMBASE+ROOM    one past the last byte the talker may use
@@ -62,7 +59,7 @@ start   lds  #stktop
         bsr  waittc         the loader's echo of its last byte has left
         ldd  #$3000         BAUD = $30: 9615 baud from an 8 MHz crystal;
         std  BAUD           SCCR1 = 0 (the next register)
-        ldab #$0C           SCCR2: transmitter and receiver on
+        ldab #TE+RE         SCCR2: transmitter and receiver on
         stab SCCR2
         jsr  prepare
         bsr  getech         N

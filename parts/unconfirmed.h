@@ -1,16 +1,16 @@
-// The MC68HC711D3 facts that no primary source at hand confirms, in one place:
-// the simulated D3 and the D3 talker (its assembly equates are generated from
-// this file at build time) both take them from here. Change a value here once
-// it is confirmed on a part, and both follow.
+// The part facts that no primary source at hand confirms, in one place: the
+// table of parts (parts/parts.h) reads them from here, and through it the
+// simulated part and the talkers (whose equates the build writes from the
+// table). Change a value here once it is confirmed on a part, and both follow.
 //
-// Every line that defines a value keeps the form
-//     inline constexpr uint16_t kName = 0x....;
-// which the talker build reads.
+// Unconfirmed without a value of its own: the MC68HC811A2's map, BPROT and
+// hand-over, taken to be the MC68HC811E2's (its row in parts/parts.h).
 #pragma once
 #include <cstdint>
 
-namespace sim {
+namespace parts {
 
+// ---- MC68HC711D3 ------------------------------------------------------------
 // Register block: at $0000 (not at $1000 as on the A and E series).
 inline constexpr uint16_t kD3RegisterBase = 0x0000;
 // First RAM byte, where the bootstrap loader stores the download and jumps.
@@ -36,4 +36,11 @@ inline constexpr uint16_t kD3HandOverY = 0x0000;
 // The SCI's RAM pseudo-vector; the others follow at 3-byte steps up to $00FD.
 inline constexpr uint16_t kD3PseudoVectors = 0x00C4;
 
-}  // namespace sim
+// ---- the other parts ----------------------------------------------------------
+// The MC68HC811E2's (and 811A2's) BPROT blocks: four of this many bytes each
+// from the EEPROM base, BPRT0 first.
+inline constexpr uint16_t k811BprotBlockBytes = 0x0200;
+// The MC68HC11A1's CONFIG as shipped: ROM off, EEPROM on.
+inline constexpr uint16_t kA1ConfigShipped = 0x000D;
+
+}  // namespace parts

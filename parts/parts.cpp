@@ -1,8 +1,8 @@
-#include "sim/parts.h"
+#include "parts/parts.h"
 
 #include <cctype>
 
-namespace sim {
+namespace parts {
 
 const PartMap* findPart(std::string_view name) {
     auto same = [](std::string_view a, std::string_view b) {
@@ -20,4 +20,4 @@ const PartMap* findPart(std::string_view name) {
     return nullptr;
 }
 
-}  // namespace sim
+}  // namespace parts
