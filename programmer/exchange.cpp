@@ -60,13 +60,7 @@ void OPENLINK(int16_t speed) {
     if (!s.opt.link) error = "No serial link for " + s.opt.comName;
     else if (!s.opt.link->open(spec, error) && error.empty()) error = "Cannot open " + s.opt.comName;
     if (!error.empty()) {
-        // The link's message may carry more lines (which device, and why that one).
-        for (size_t start = 0; start <= error.size();) {
-            size_t end = error.find('\n', start);
-            if (end == std::string::npos) end = error.size();
-            printLine(error.substr(start, end - start));
-            start = end + 1;
-        }
+        printLine(error);
         endProgram(1);
     }
 }

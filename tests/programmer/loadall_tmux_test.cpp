@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,8 @@ struct DeviceCase {
     bool set;          // false: the variable is not in the environment
     const char* file;  // the variable's value: a file name in the test's folder, or ""
 };
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadallComDevice : public ::testing::TestWithParam<DeviceCase> {
 protected:
