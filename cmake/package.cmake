@@ -3,7 +3,7 @@
 # was configured with, so the talker folder compiled into loadall is the one
 # the package fills. Dependencies come from the binaries (dpkg-shlibdeps). The
 # copyright file (LICENSE) and changelog.gz come from the install rules.
-set(KIT_PACKAGE_MAINTAINER "HC11 kit maintainers <hc11kit@localhost>"
+set(KIT_PACKAGE_MAINTAINER "the hc11kit authors <authors@hc11kit.example>"
     CACHE STRING "Maintainer named in the Debian package")
 
 set(CPACK_PACKAGE_NAME hc11kit)

@@ -264,6 +264,9 @@ check_talker() {
 
 check_deb() {
   local tree=$KIT_DEB_TREE
+  # A fresh cache, so that the package takes this source's defaults (its
+  # maintainer, its devices), while the objects of an earlier run are reused.
+  rm -f "$tree/CMakeCache.txt"
   "$KIT_CMAKE" -S "$KIT_SOURCE_DIR" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr >"$scratch/configure.log" 2>&1 ||
     { cat "$scratch/configure.log"; fail "configuring the Release tree"; }
