@@ -7,7 +7,8 @@
 #                             that call `as` through a PATH the user sets
 #   share/hc11kit/talkers/    the talker files and their listings, when built
 #   share/doc/hc11kit/        README.md, README.serial (this build's devices and
-#                             folders), examples/ (HC11 programs, the consumer project)
+#                             folders), examples/ (HC11 programs, the consumer project),
+#                             copyright (LICENSE) and changelog.gz, where Debian keeps them
 #   share/man/man1/           hc11-as.1, loadall.1 (loadall1.1 links to it), hc11sim.1
 #   lib/, include/hc11kit/    the libraries pc, pc_terminal, toolkit, entry and
 #   lib/cmake/hc11kit/        util with their public headers, as the CMake package
@@ -55,6 +56,22 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/doc/README.ser
 file(GLOB KIT_EXAMPLE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.asm)
 install(FILES ${KIT_EXAMPLE_SOURCES} DESTINATION ${KIT_DOC_DIR}/examples)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/consumer DESTINATION ${KIT_DOC_DIR}/examples)
+
+# The licence as the package's copyright file, and the changelog compressed as
+# Debian keeps it (no time stamp in the gzip header, so builds are alike). The
+# changelog's newest entry must be this version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/changelog KIT_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT KIT_CHANGELOG_TOP MATCHES "^hc11kit \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "cmake/changelog begins \"${KIT_CHANGELOG_TOP}\", not an entry for ${PROJECT_VERSION}")
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KIT_DOC_DIR} RENAME copyright)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/cmake/changelog' > changelog.gz"
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/doc
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${KIT_DOC_DIR})
 
 # The pages carry this build's version, devices and talker folder; installed
 # compressed, as Debian keeps manual pages.
@@ -110,7 +127,7 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/hc11kitConfig.cmake ${CMAKE_BINARY_DIR}/
 # Everything the rules above take from the build tree, for a build that only
 # installs or packages (cmake --build B --target installable).
 add_custom_target(installable)
-add_dependencies(installable as manpages ${KIT_LIBRARIES})
+add_dependencies(installable as manpages changelog ${KIT_LIBRARIES})
 foreach(target loadall loadall1 hc11sim talkers)
   if(TARGET ${target})
     add_dependencies(installable ${target})

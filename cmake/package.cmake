@@ -1,8 +1,9 @@
 # The Debian package: `cpack -G DEB` in a Release build configured with
 # -DCMAKE_INSTALL_PREFIX=/usr. The package installs under the prefix the build
 # was configured with, so the talker folder compiled into loadall is the one
-# the package fills. Dependencies come from the binaries (dpkg-shlibdeps).
-set(KIT_PACKAGE_MAINTAINER "HC11 kit maintainers <hc11kit@localhost>"
+# the package fills. Dependencies come from the binaries (dpkg-shlibdeps). The
+# copyright file (LICENSE) and changelog.gz come from the install rules.
+set(KIT_PACKAGE_MAINTAINER "the hc11kit authors <authors@hc11kit.example>"
     CACHE STRING "Maintainer named in the Debian package")
 
 set(CPACK_PACKAGE_NAME hc11kit)
@@ -25,9 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tools for Motorola 68HC11 microcontrollers
 two-pass cross assembler writing Motorola S-records; loadall and loadall1, a
 text-mode PROM programmer that loads a talker through the part's bootstrap
 loader over a serial line and programs an S-record file into the part, every
-byte echo-verified (loadall opens COM2 = ${LOADALL_COM2_DEVICE}, loadall1 opens
-COM1 = ${LOADALL_COM1_DEVICE}); hc11sim, a simulated part on a pseudo-terminal
-for trying the programmer without a board.
+byte echo-verified (loadall opens COM2, loadall1 COM1; the environment
+variables LOADALL_COM2_DEVICE and LOADALL_COM1_DEVICE name the host device,
+such as /dev/ttyUSB0, by default ${LOADALL_COM2_DEVICE} and ${LOADALL_COM1_DEVICE}); hc11sim, a
+simulated part on a pseudo-terminal for trying the programmer without a board.
 
 Also the libraries the programmer is built on (a small PC model, a text-mode
 toolkit, data-entry routines and a utility library) with their headers and a

@@ -1,6 +1,6 @@
 // Serial ports of the model. A DOS device specification such as
 // "COM2:1200,N,8,1,CS,DS,CD" opens the host device that the COM name stands
-// for: raw 8N1 at the given speed, no flow control, modem lines ignored,
+// for (chosen at run time, see comDevice): raw 8N1 at the given speed, no flow control, modem lines ignored,
 // exactly one character on the line per byte written, input flushed on open.
 // Waiting for a byte sleeps in poll(); nothing here spins.
 #pragma once
@@ -25,11 +25,32 @@ public:
     virtual void close() = 0;
 };
 
-// The host device that a COM name stands for (fixed at build time), or "" when
-// the name is not a COM port this build knows.
+// The host device a COM name stands for, and where that choice came from.
+// The environment variable of the name (LOADALL_COM1_DEVICE for COM1,
+// LOADALL_COM2_DEVICE for COM2) chooses it when set and not empty; otherwise
+// the build's default applies. The variable is read at each call, so a link
+// opened later sees what the environment says then.
+struct ComDevice {
+    std::string comName;       // "COM2" (upper case)
+    std::string path;          // "" when the name is not a COM port this build knows
+    std::string variable;      // "LOADALL_COM2_DEVICE"
+    bool fromVariable = false;  // false: the build's default
+    // One line for the user: "COM2 is /dev/ttyUSB0 (from LOADALL_COM2_DEVICE)"
+    // or "COM2 is /dev/ttyS1 (the build's default; set LOADALL_COM2_DEVICE to
+    // choose another)".
+    std::string describe() const;
+};
+
+// `buildDefault`, when not empty, stands in for the build's default of the
+// name (test builds point it at a simulated part); the variable still wins.
+ComDevice comDevice(const std::string& comName, const std::string& buildDefault = "");
+
+// comDevice(comName).path.
 std::string comDevicePath(const std::string& comName);
 
-// A link on the host's serial devices (termios).
-std::unique_ptr<SerialLink> makeHostSerialLink();
+// A link on the host's serial devices (termios); each open takes the device of
+// its COM name from comDevice(name, buildDefault). A failure to open or set up
+// the device names the device and adds the line of ComDevice::describe().
+std::unique_ptr<SerialLink> makeHostSerialLink(const std::string& buildDefault = "");
 
 }  // namespace pc

@@ -53,14 +53,19 @@ int64_t nowMs() { return nowUs() / 1000; }
 
 class HostSerialLink final : public SerialLink {
 public:
-    explicit HostSerialLink(std::string overridePath) : override_(std::move(overridePath)) {}
+    HostSerialLink(std::string overridePath, std::string buildDefault)
+        : override_(std::move(overridePath)), buildDefault_(std::move(buildDefault)) {}
     ~HostSerialLink() override { close(); }
 
     bool open(const std::string& spec, std::string& error) override {
         close();
         SerialSettings s;
         if (!parseSerialSpec(spec, s, error)) return false;
-        std::string path = override_.empty() ? comDevicePath(s.comName) : override_;
+        // A link pinned to one device (override_) consults no variable; a
+        // failure of any other names the device's source on a line of its own.
+        ComDevice device = comDevice(s.comName, buildDefault_);
+        std::string path = override_.empty() ? device.path : override_;
+        std::string source = override_.empty() ? "\n" + device.describe() : "";
         std::string who = s.comName + " (" + path + ")";
         speed_t code = B0;
         for (const SpeedRow& row : kSpeedCodes)
@@ -68,12 +73,12 @@ public:
 
         int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            error = "Cannot open " + who + ": " + std::strerror(errno);
+            error = "Cannot open " + who + ": " + std::strerror(errno) + source;
             return false;
         }
         termios t{};
         if (tcgetattr(fd, &t) != 0) {
-            error = "Cannot use " + who + " as a serial port: " + std::strerror(errno);
+            error = "Cannot use " + who + " as a serial port: " + std::strerror(errno) + source;
             ::close(fd);
             return false;
         }
@@ -89,7 +94,7 @@ public:
         cfsetispeed(&t, code);
         cfsetospeed(&t, code);
         if (tcsetattr(fd, TCSANOW, &t) != 0) {
-            error = "Cannot set " + who + " to " + std::to_string(s.baud) + " baud: " + std::strerror(errno);
+            error = "Cannot set " + who + " to " + std::to_string(s.baud) + " baud: " + std::strerror(errno) + source;
             ::close(fd);
             return false;
         }
@@ -181,7 +186,8 @@ private:
         (void)ioctl(fd, TIOCSSERIAL, &ss);  // refused: go on without it
     }
 
-    std::string override_;
+    std::string override_;      // every COM name opens this device, when set
+    std::string buildDefault_;  // stands in for the build's defaults, when set
     int fd_ = -1;
     int64_t charUs_ = 0;        // one character on the line at the open speed
     int64_t lastWriteUs_ = -1;  // when the last byte went to the driver
@@ -189,10 +195,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialLink> makeHostSerialLink() { return std::make_unique<HostSerialLink>(std::string()); }
+std::unique_ptr<SerialLink> makeHostSerialLink(const std::string& buildDefault) {
+    return std::make_unique<HostSerialLink>(std::string(), buildDefault);
+}
 
 std::unique_ptr<SerialLink> makeHostSerialLinkOn(const std::string& devicePath) {
-    return std::make_unique<HostSerialLink>(devicePath);
+    return std::make_unique<HostSerialLink>(devicePath, std::string());
 }
 
 }  // namespace pc

@@ -7,10 +7,11 @@
 // BIN, ASC, RB, TB, PE) are accepted; the link never waits for or tests a
 // modem line whatever they say (CLOCAL), so their figures are not kept.
 //
-// The production mapping from COM names to host devices is fixed at build
-// time (comDevicePath). makeHostSerialLinkOn() exists for tests and tools
-// that must point a link at a particular device, such as a pseudo-terminal
-// served by the simulated target; the programs never call it.
+// The production mapping from COM names to host devices is comDevice(): the
+// name's environment variable, else the build's default. makeHostSerialLinkOn()
+// exists for tests and tools that must pin a link to a particular device, such
+// as a pseudo-terminal served by the simulated target, whatever the
+// environment says; the programs never call it.
 #pragma once
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ struct SerialSettings {
 bool parseSerialSpec(const std::string& spec, SerialSettings& out, std::string& error);
 
 // A host link that opens devicePath for every COM name instead of the
-// build-time device. For tests and the simulator tools only.
+// device comDevice() names. For tests and the simulator tools only.
 std::unique_ptr<SerialLink> makeHostSerialLinkOn(const std::string& devicePath);
 
 }  // namespace pc

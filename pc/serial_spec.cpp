@@ -1,4 +1,6 @@
-// DOS serial device specifications and the build-time COM name mapping.
+// DOS serial device specifications, and which host device each COM name
+// stands for: the name's environment variable when set, else the build's
+// default (the CMake settings of the same names).
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -17,11 +19,12 @@ namespace {
 
 struct ComRow {
     std::string_view name;
-    const char* device;
+    const char* variable;
+    const char* device;  // the build's default
 };
 constexpr ComRow kComPorts[] = {
-    {"COM1", LOADALL_COM1_DEVICE},
-    {"COM2", LOADALL_COM2_DEVICE},
+    {"COM1", "LOADALL_COM1_DEVICE", LOADALL_COM1_DEVICE},
+    {"COM2", "LOADALL_COM2_DEVICE", LOADALL_COM2_DEVICE},
 };
 
 constexpr int kSpeeds[] = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -67,12 +70,26 @@ bool validOption(const std::string& opt) {
 
 }  // namespace
 
-std::string comDevicePath(const std::string& comName) {
-    std::string name = upper(comName);
-    for (const ComRow& row : kComPorts)
-        if (row.name == name) return row.device;
-    return "";
+ComDevice comDevice(const std::string& comName, const std::string& buildDefault) {
+    ComDevice d;
+    d.comName = upper(comName);
+    for (const ComRow& row : kComPorts) {
+        if (row.name != d.comName) continue;
+        d.variable = row.variable;
+        const char* chosen = std::getenv(row.variable);
+        d.fromVariable = chosen && *chosen;
+        d.path = d.fromVariable ? chosen : !buildDefault.empty() ? buildDefault : row.device;
+    }
+    return d;
 }
+
+std::string ComDevice::describe() const {
+    if (path.empty()) return comName + " is not a serial port of this build";
+    if (fromVariable) return comName + " is " + path + " (from " + variable + ")";
+    return comName + " is " + path + " (the build's default; set " + variable + " to choose another)";
+}
+
+std::string comDevicePath(const std::string& comName) { return comDevice(comName).path; }
 
 bool parseSerialSpec(const std::string& spec, SerialSettings& out, std::string& error) {
     auto fail = [&](const std::string& why) {

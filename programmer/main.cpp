@@ -1,8 +1,9 @@
 // loadall / loadall1: the programmer on the user's terminal. The COM name is
-// fixed at build time (LOADALL_COM_NAME); the host device behind it is fixed
-// in the PC model (LOADALL_COM1_DEVICE / LOADALL_COM2_DEVICE), and so is the
-// folder of the installed talker files (LOADALL_TALKER_DIR), taken when the
-// current directory has no talker file. "--help" or "--version" as the only
+// fixed at build time (LOADALL_COM_NAME); the host device behind it is the PC
+// model's choice (pc::comDevice: the environment variable LOADALL_COM1_DEVICE
+// or LOADALL_COM2_DEVICE, else the build's default), and the folder of the
+// installed talker files (LOADALL_TALKER_DIR), taken when the current
+// directory has no talker file, is fixed at build time. "--help" or "--version" as the only
 // argument prints the usage or the version; any other arguments are ignored.
 //
 // The terminal shows a colour VGA, or a monochrome VGA when it has no
@@ -20,7 +21,6 @@
 #include "pc/machine.h"
 #include "pc/screen_readback.h"
 #include "pc/serial.h"
-#include "pc/serial_host.h"
 #include "pc/terminal.h"
 #include "programmer/programmer.h"
 
@@ -45,27 +45,28 @@ void printLastScreen(pc::Machine& m) {
 #define LOADALL_TALKER_DIR ""
 #endif
 
-// The serial device behind this program's COM name.
-std::string deviceOfThisBuild() {
-#ifdef LOADALL_TEST_DEVICE
-    return LOADALL_TEST_DEVICE;
-#else
-    return pc::comDevicePath(LOADALL_COM_NAME);
+// Test builds only: the build's default device of the COM name is this one
+// (a link to a simulated part's pseudo-terminal); the variable still chooses.
+#ifndef LOADALL_TEST_DEVICE
+#define LOADALL_TEST_DEVICE ""
 #endif
-}
 
 void printHelp(const char* name) {
     std::printf("Usage: %s\n"
                 "HC11 PROM programmer (HC11 development kit %s), on a terminal of at least 80 x 25.\n"
                 "Loads a talker into the part through its bootstrap loader, then programs an\n"
                 "S-record file into the part's PROM, every byte echo-verified.\n"
-                "Serial port: %s, the host device %s (fixed when the program was built).\n"
+                "%s\n"
                 "Talker files (PROGE9.MX, PROGE2.MX, PROGD3.MX): from the current directory",
-                name, KIT_VERSION, LOADALL_COM_NAME, deviceOfThisBuild().c_str());
+                name, KIT_VERSION, pc::comDevice(LOADALL_COM_NAME, LOADALL_TEST_DEVICE).describe().c_str());
     if (*LOADALL_TALKER_DIR) std::printf(",\nor else from %s", LOADALL_TALKER_DIR);
+    pc::ComDevice device = pc::comDevice(LOADALL_COM_NAME);
     std::printf(".\n"
                 "  --help     this text\n"
-                "  --version  the version\n");
+                "  --version  the version\n"
+                "Environment:\n"
+                "  %s  the host device of %s (unset or empty: the build's default)\n",
+                device.variable.c_str(), device.comName.c_str());
 }
 
 }  // namespace
@@ -87,13 +88,7 @@ int main(int argc, char** argv) {
     pc::Machine& m = pc::machine();
     m.reset(terminal.hasColours() ? pc::Adapter::VgaColour : pc::Adapter::VgaMono, clock, terminal);
 
-#ifdef LOADALL_TEST_DEVICE
-    // Test builds only: every COM name opens this device (a link to a
-    // simulated part's pseudo-terminal).
-    std::unique_ptr<pc::SerialLink> link = pc::makeHostSerialLinkOn(LOADALL_TEST_DEVICE);
-#else
-    std::unique_ptr<pc::SerialLink> link = pc::makeHostSerialLink();
-#endif
+    std::unique_ptr<pc::SerialLink> link = pc::makeHostSerialLink(LOADALL_TEST_DEVICE);
     prog::Options options;
     options.comName = LOADALL_COM_NAME;
     options.link = link.get();

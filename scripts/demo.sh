@@ -41,5 +41,6 @@ its own time to $run/hc11sim.log.
 MSG
 sleep 2
 status=0
-"$root/$build/programmer/loadall" || status=$?
+# The link, whatever LOADALL_COM2_DEVICE the user's shell may carry for a board.
+LOADALL_COM2_DEVICE="$run/com2" "$root/$build/programmer/loadall" || status=$?
 exit $status

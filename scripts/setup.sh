@@ -2,8 +2,8 @@
 # Installs the Debian packages the kit needs when they are missing (only as root;
 # otherwise it names what is missing and goes on).
 set -euo pipefail
-# dpkg-dev (dpkg-shlibdeps) and groff-base: the Debian package and the manual pages' tests.
-need=(cmake g++ make libncurses-dev libgtest-dev tmux clang binutils-m68hc1x srecord dpkg-dev groff-base)
+# dpkg-dev (dpkg-shlibdeps), lintian and groff-base: the Debian package and the manual pages' tests.
+need=(cmake g++ make libncurses-dev libgtest-dev tmux clang binutils-m68hc1x srecord dpkg-dev lintian groff-base)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,8 +5,9 @@
 #              the tree holds the programs, links, pages, headers and package
 #   programs   from a folder outside the source tree: hc11-as assembles the
 #              examples into the same objects as the build tree's as; --help
-#              and --version of every program; loadall names its device and
-#              talker folder
+#              and --version of every program; loadall names its device, where
+#              that came from (LOADALL_COM2_DEVICE or the build's default),
+#              and its talker folder
 #   manpages   every installed page renders without a warning from groff -ww
 #   consumer   examples/consumer, configured against KIT_PREFIX only, builds,
 #              and its program shows the form when run headless
@@ -14,7 +15,9 @@
 #              loads the installed talker into hc11sim and programs the file
 #              (skipped, status 77, when the build made no talker files)
 #   deb        a Release tree of its own, cpack -G DEB; the package's control
-#              data and contents, and its programs run from an unpacked root
+#              data and contents, its copyright file and changelog, lintian
+#              finds no error (its warnings are printed), and its programs run
+#              from an unpacked root
 #
 # Settings come from the environment (tests/install/CMakeLists.txt sets them):
 # KIT_SOURCE_DIR, KIT_BUILD_DIR, KIT_PREFIX, KIT_VERSION, KIT_CMAKE, KIT_CPACK,
@@ -51,6 +54,7 @@ expected_tree() {
   local f
   for f in bin/hc11-as bin/loadall bin/loadall1 bin/hc11sim libexec/hc11kit/as \
     share/doc/hc11kit/README.md share/doc/hc11kit/README.serial \
+    share/doc/hc11kit/copyright share/doc/hc11kit/changelog.gz \
     share/doc/hc11kit/examples/blink.asm share/doc/hc11kit/examples/consumer/CMakeLists.txt \
     share/doc/hc11kit/examples/consumer/order_form.cpp \
     share/man/man1/hc11-as.1.gz share/man/man1/loadall.1.gz share/man/man1/loadall1.1.gz \
@@ -62,6 +66,11 @@ expected_tree() {
   [ "$(readlink "$root/bin/hc11-as")" = ../libexec/hc11kit/as ] || fail "bin/hc11-as is not a link to ../libexec/hc11kit/as"
   [ "$(readlink "$root/share/man/man1/loadall1.1.gz")" = loadall.1.gz ] || fail "loadall1.1.gz is not a link to loadall.1.gz"
   [ ! -e "$root/bin/as" ] || fail "an as in bin/ would shadow the host's assembler"
+  cmp "$root/share/doc/hc11kit/copyright" "$KIT_SOURCE_DIR/LICENSE" || fail "the copyright file is not LICENSE"
+  local logged
+  logged=$(zcat "$root/share/doc/hc11kit/changelog.gz" | dpkg-parsechangelog -l - -S Version) ||
+    fail "changelog.gz does not parse as a Debian changelog"
+  [ "$logged" = "$KIT_VERSION" ] || fail "the changelog's newest entry is $logged, not $KIT_VERSION"
   for f in hc11kitConfig.cmake hc11kitConfigVersion.cmake hc11kitTargets.cmake libhc11kit_pc.a \
     libhc11kit_pc_terminal.a libhc11kit_toolkit.a libhc11kit_entry.a libhc11kit_util.a; do
     [ -n "$(find "$root/lib" -name "$f" -print -quit)" ] || fail "not installed under lib/: $f"
@@ -112,13 +121,28 @@ check_programs() {
   (PATH=$KIT_PREFIX/libexec/hc11kit:$PATH && same_objects_as_build_tree "$KIT_PREFIX/share/doc/hc11kit/examples" as)
 
   cd "$(outside help)"
-  out=$("$p/loadall" --help) || fail "loadall --help exit status $?"
-  expect_in "$out" "COM2" "loadall --help"
-  expect_in "$out" "$KIT_COM2_DEVICE" "loadall --help"
-  expect_in "$out" "$KIT_TALKER_DIR" "loadall --help"
-  out=$("$p/loadall1" --help) || fail "loadall1 --help exit status $?"
-  expect_in "$out" "COM1" "loadall1 --help"
-  expect_in "$out" "$KIT_COM1_DEVICE" "loadall1 --help"
+  # Each program's device: the build's default while its variable is unset or
+  # empty, else the variable's device; the other program's variable is ignored.
+  local prog com default setting
+  for prog in loadall:COM2:$KIT_COM2_DEVICE loadall1:COM1:$KIT_COM1_DEVICE; do
+    IFS=: read -r prog com default <<<"$prog"
+    local var=LOADALL_${com}_DEVICE other=LOADALL_COM1_DEVICE
+    [ "$com" = COM1 ] && other=LOADALL_COM2_DEVICE
+    for setting in unset empty set; do
+      local -a envs=(env -u "$var" "$other=/dev/ttyUSB7")
+      local want="$com is $default (the build's default; set $var to choose another)"
+      case $setting in
+        empty) envs=(env "$var=") ;;
+        set)
+          envs=(env "$var=/dev/ttyACM3")
+          want="$com is /dev/ttyACM3 (from $var)"
+          ;;
+      esac
+      out=$("${envs[@]}" "$p/$prog" --help) || fail "$prog --help ($var $setting) exit status $?"
+      expect_in "$out" "$want" "$prog --help with $var $setting"
+      expect_in "$out" "$KIT_TALKER_DIR" "$prog --help"
+    done
+  done
   out=$("$p/hc11sim" --help) || fail "hc11sim --help exit status $?"
   expect_in "$out" "--part" "hc11sim --help"
   out=$("$p/hc11-as" --help) || fail "hc11-as --help exit status $?"
@@ -151,6 +175,8 @@ check_manpages() {
   [ "$n" -ge 4 ] || fail "only $n manual pages installed"
   text=$(zcat "$KIT_PREFIX/share/man/man1/loadall.1.gz" | groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g')
   expect_in "$text" "$KIT_COM2_DEVICE" "loadall.1"
+  expect_in "$text" "LOADALL_COM2_DEVICE" "loadall.1"
+  expect_in "$text" "LOADALL_COM1_DEVICE" "loadall.1"
   expect_in "$text" "$KIT_TALKER_DIR" "loadall.1"
   echo "$n manual pages render without warnings"
 }
@@ -212,7 +238,7 @@ check_talker() {
   [ -e "$KIT_LOADALL_LINK" ] || fail "hc11sim made no link: $(cat "$sim_dir/hc11sim.log")"
 
   tmux -L "$sock" -f /dev/null new-session -d -s kit -x 80 -y 25 \
-    "cd '$user' && env TERM=tmux-256color '$KIT_LOADALL_PREFIXED'; echo DONE-\$?; sleep 60"
+    "cd '$user' && env -u LOADALL_COM2_DEVICE TERM=tmux-256color '$KIT_LOADALL_PREFIXED'; echo DONE-\$?; sleep 60"
   tmux_wait "Select the part desired"
   tmux -L "$sock" send-keys -t kit 9
   tmux_wait "Part Selected   MC68HC711E9"
@@ -238,6 +264,9 @@ check_talker() {
 
 check_deb() {
   local tree=$KIT_DEB_TREE
+  # A fresh cache, so that the package takes this source's defaults (its
+  # maintainer, its devices), while the objects of an earlier run are reused.
+  rm -f "$tree/CMakeCache.txt"
   "$KIT_CMAKE" -S "$KIT_SOURCE_DIR" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr >"$scratch/configure.log" 2>&1 ||
     { cat "$scratch/configure.log"; fail "configuring the Release tree"; }
@@ -275,15 +304,23 @@ check_deb() {
   serial=$(cat "$root/usr/share/doc/hc11kit/README.serial")
   com1=$(sed -n 's/^LOADALL_COM1_DEVICE:[A-Z]*=//p' "$tree/CMakeCache.txt")
   com2=$(sed -n 's/^LOADALL_COM2_DEVICE:[A-Z]*=//p' "$tree/CMakeCache.txt")
-  expect_in "$serial" "COM2    $com2" "README.serial"
-  expect_in "$serial" "COM1    $com1" "README.serial"
+  expect_in "$serial" "COM2        LOADALL_COM2_DEVICE    $com2" "README.serial"
+  expect_in "$serial" "COM1        LOADALL_COM1_DEVICE    $com1" "README.serial"
   expect_in "$serial" "/usr/share/hc11kit/talkers" "README.serial"
   same_objects_as_build_tree "$root/usr/share/doc/hc11kit/examples" "$root/usr/bin/hc11-as"
   local out
-  out=$(cd "$(outside help)" && "$root/usr/bin/loadall" --help) || fail "unpacked loadall --help exit status $?"
-  expect_in "$out" "COM2, the host device $com2" "unpacked loadall --help"
+  out=$(cd "$(outside help)" && env -u LOADALL_COM2_DEVICE "$root/usr/bin/loadall" --help) ||
+    fail "unpacked loadall --help exit status $?"
+  expect_in "$out" "COM2 is $com2 (the build's default" "unpacked loadall --help"
   expect_in "$out" "/usr/share/hc11kit/talkers" "unpacked loadall --help"
   echo "$deb: $(stat -c %s "$deb") bytes; Depends: $(dpkg-deb -f "$deb" Depends)"
+
+  # lintian: no error; its other findings are printed for the record.
+  command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+  local findings
+  findings=$(lintian --no-cfg --fail-on none "$deb" 2>&1) || fail "lintian did not run:"$'\n'"$findings"
+  [ -z "$findings" ] || echo "lintian:"$'\n'"$findings"
+  [[ "$findings" != *$'\n'"E: "* && "$findings" != "E: "* ]] || fail "lintian reports errors"
 }
 
 case "$check" in

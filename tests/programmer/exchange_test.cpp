@@ -49,14 +49,17 @@ TEST_F(ProgrammerTest, OverfilledDownloadWarnsAndStillWritesTheLastZero) {
     EXPECT_EQ(row(1), "OverFilled RAM during Bootstrap load.");
 }
 
-TEST_F(ProgrammerTest, PortThatCannotBeOpenedEndsTheProgramNamingTheCause) {
+TEST_F(ProgrammerTest, PortThatCannotBeOpenedEndsTheProgramNamingTheCauseAndTheDevicesSource) {
     startUp();
     prog::state().fillSize = 256;
     prog::state().jumpHi = "BF";
     prog::state().jumpLo = "40";
-    link.openError = "Cannot open COM2 (/dev/ttyS1): No such file or directory";
+    const std::string cause = "Cannot open COM2 (/dev/ttyUSB0): No such file or directory";
+    const std::string source = "COM2 is /dev/ttyUSB0 (from LOADALL_COM2_DEVICE)";
+    link.openError = cause + "\n" + source;
     EXPECT_EQ(call(prog::CONNTEST), 1);
-    EXPECT_EQ(row(14), link.openError);
+    EXPECT_EQ(row(14), cause);
+    EXPECT_EQ(row(15), source);
     EXPECT_EQ(link.specs, std::vector<std::string>{"COM2:1200,N,8,1,CS,DS,CD"});
 }
 
