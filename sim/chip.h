@@ -69,9 +69,11 @@ constexpr uint8_t BYTE = 0x10, ROW = 0x08, ERASE = 0x04, EELAT = 0x02, EEPGM = 0
 // The PROM as a 64 KB view: EEPROM, EPROM (and CONFIG, once programmed) at
 // their addresses, FF elsewhere; `written` marks every cell a completed
 // program or erase operation reached since the part was made.
+// `ranges` are the part's EEPROM and EPROM as [first, first + size).
 struct PromImage {
     std::array<uint8_t, 0x10000> bytes;
     std::array<bool, 0x10000> written;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
     PromImage() {
         bytes.fill(0xFF);
         written.fill(false);

@@ -25,8 +25,10 @@
 // side writes.
 #include "sim/target.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <termios.h>
@@ -38,6 +40,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 #include "sim/uart.h"
@@ -81,6 +85,75 @@ constexpr SpeedRow kSpeeds[] = {
     {B4800, 4800},   {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200},
     {B230400, 230400},
 };
+
+// What the symbolic link `path` names; empty if it is none.
+std::string linkTarget(const std::string& path) {
+    char buf[256];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+// Calls f(pid, fdPath, target) for every descriptor of every process (this
+// one included) that it may look at.
+template <typename F>
+void forEachDescriptor(F f) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (*end || pid <= 0) continue;
+        const std::string fdDir = std::string("/proc/") + e->d_name + "/fd/";
+        DIR* fds = opendir(fdDir.c_str());
+        if (!fds) continue;
+        while (dirent* d = readdir(fds)) {
+            if (d->d_name[0] == '.') continue;
+            const std::string fdPath = fdDir + d->d_name;
+            f(pid_t(pid), fdPath, linkTarget(fdPath));
+        }
+        closedir(fds);
+    }
+    closedir(proc);
+}
+
+// Processes other than this one with the pseudo-terminal's slave open.
+std::vector<pid_t> openersOf(const std::string& slave) {
+    std::vector<pid_t> pids;
+    const pid_t self = getpid();
+    forEachDescriptor([&](pid_t pid, const std::string&, const std::string& target) {
+        if (pid != self && target == slave && (pids.empty() || pids.back() != pid)) pids.push_back(pid);
+    });
+    return pids;
+}
+
+// Whether a live process holds both ends of the pseudo-terminal whose slave
+// is `slave`, as a simulator does: the slave, and a /dev/ptmx descriptor
+// whose fdinfo names its index (any /dev/ptmx descriptor on a kernel that
+// does not say).
+bool servedBySimulator(const std::string& slave) {
+    if (slave.rfind("/dev/pts/", 0) != 0) return false;
+    struct stat st{};
+    if (stat(slave.c_str(), &st) != 0) return false;  // gone with its master
+    const std::string index = slave.substr(9);
+    std::map<pid_t, int> ends;  // bit 0: the slave, bit 1: its master
+    forEachDescriptor([&](pid_t pid, const std::string& fdPath, const std::string& target) {
+        if (target == slave) ends[pid] |= 1;
+        if (target != "/dev/ptmx" && target != "/dev/pts/ptmx") return;
+        std::string info = fdPath;
+        info.replace(info.rfind("/fd/"), 4, "/fdinfo/");
+        std::ifstream in(info);
+        bool named = false, matches = false;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("tty-index:", 0) == 0) {
+                named = true;
+                matches = std::strtol(line.c_str() + 10, nullptr, 10) == std::strtol(index.c_str(), nullptr, 10);
+            }
+        if (!named || matches) ends[pid] |= 2;
+    });
+    for (auto [pid, both] : ends)
+        if (both == 3) return true;
+    return false;
+}
 
 std::string hex2(uint8_t b) {
     char buf[4];
@@ -186,10 +259,29 @@ bool Target::start(std::string& error) {
     tcsetattr(slave_, TCSANOW, &t);
     if (!opt_.linkPath.empty()) {
         struct stat st{};
-        if (lstat(opt_.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(opt_.linkPath.c_str());
+        if (lstat(opt_.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            const std::string old = linkTarget(opt_.linkPath);
+            // Naming this target's own new slave, it outlived an earlier pty of that number.
+            if (old != slavePath_ && servedBySimulator(old)) {
+                error = opt_.linkPath + " is the link of another running simulator (on " + old +
+                        "): stop that one or choose another path";
+                stop();
+                return false;
+            }
+            ::unlink(opt_.linkPath.c_str());  // stale: its simulator is gone
+        }
         if (::symlink(slavePath_.c_str(), opt_.linkPath.c_str()) != 0) {
             error = "Cannot make the link " + opt_.linkPath + ": " + std::strerror(errno);
-            opt_.linkPath.clear();
+            stop();
+            return false;
+        }
+        ownsLink_ = true;
+    }
+    if (opt_.resetOnNewOpener) {
+        // After the thread's own open of the slave, which is no program's.
+        openWatch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (openWatch_ < 0 || inotify_add_watch(openWatch_, slavePath_.c_str(), IN_OPEN) < 0) {
+            error = std::string("Cannot watch the pseudo-terminal for opens: ") + std::strerror(errno);
             stop();
             return false;
         }
@@ -209,14 +301,13 @@ void Target::stop() {
         (void)!::write(wake_[1], &c, 1);
         thread_.join();
     }
-    for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
+    for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1], &openWatch_}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
-    if (!opt_.linkPath.empty()) {
-        struct stat st{};
-        if (lstat(opt_.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(opt_.linkPath.c_str());
-    }
+    // Another simulator may have replaced the link since (this one hung, say).
+    if (ownsLink_ && linkTarget(opt_.linkPath) == slavePath_) ::unlink(opt_.linkPath.c_str());
+    ownsLink_ = false;
 }
 
 void Target::reset() {
@@ -667,6 +758,51 @@ void Target::run() {
         changed_.notify_all();
     };
 
+    // ---- The opener ----
+
+    // From an open of the slave until the opener is known, no byte is taken.
+    constexpr int64_t kLookNs = 5'000'000;
+    constexpr int kLooks = 20;
+    bool openPending = false;
+    int64_t nextLook = -1;  // while an open is pending: the next look in /proc, if any
+    int looks = 0;
+    pid_t lastOpener = 0;
+    auto takeOpens = [&] {
+        if (openWatch_ < 0) return;
+        char events[4096];
+        bool seen = false;
+        while (::read(openWatch_, events, sizeof events) > 0) seen = true;
+        if (seen && !openPending) {
+            openPending = true;
+            looks = 0;
+            nextLook = nowNs();
+        }
+    };
+    // final: bytes wait, so the program that wrote them has its descriptor
+    // in /proc; there is no need to look again.
+    auto judgeOpener = [&](bool final) {
+        for (pid_t pid : openersOf(slavePath_)) {
+            if (pid == lastOpener) continue;
+            if (lastOpener != 0) {
+                {
+                    std::lock_guard<std::mutex> lock(mu_);
+                    note("a new program (pid " + std::to_string(pid) + ") opened the port");
+                }
+                resetPart();
+            }
+            lastOpener = pid;
+            openPending = false;
+            nextLook = -1;
+            return;
+        }
+        if (final) {
+            openPending = false;
+            nextLook = -1;
+        } else {
+            nextLook = ++looks < kLooks ? nowNs() + kLookNs : -1;
+        }
+    };
+
     for (;;) {
         // Handle everything due, earliest first.
         for (;;) {
@@ -715,6 +851,7 @@ void Target::run() {
         if (!L.arrivals.empty()) next = std::min(next, L.arrivals.front().at);
         if (L.idleDeadline >= 0) next = std::min(next, L.idleDeadline);
         for (const Loop::Pending& p : L.pending) next = std::min(next, p.at);
+        if (nextLook >= 0) next = std::min(next, nextLook);
 
         timespec ts{}, *tsp = nullptr;
         if (busy) {
@@ -731,9 +868,14 @@ void Target::run() {
             ts.tv_nsec = long(wait % 1'000'000'000);
             tsp = &ts;
         }
-        pollfd fds[3] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {timer, POLLIN, 0}};
-        int r = ::ppoll(fds, timer >= 0 ? 3 : 2, tsp, nullptr);
+        // The timer's slot is skipped (fd -1) when there is none.
+        pollfd fds[4] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {timer, POLLIN, 0}, {openWatch_, POLLIN, 0}};
+        int r = ::ppoll(fds, 4, tsp, nullptr);
         if (r < 0 && errno != EINTR) return;
+        // An open is queued before the opener can write: taken here, it is
+        // seen before any byte of the opener.
+        takeOpens();
+        if (nextLook >= 0 && nowNs() >= nextLook) judgeOpener(false);
         if (timer >= 0 && (fds[2].revents & POLLIN)) {
             uint64_t expirations = 0;
             (void)!::read(timer, &expirations, sizeof expirations);
@@ -750,6 +892,7 @@ void Target::run() {
             if (stopNow) return;
         }
         if (fds[0].revents & POLLIN) {
+            if (openPending) judgeOpener(true);
             uint8_t buf[512];
             ssize_t n = ::read(master_, buf, sizeof buf);
             int64_t now = nowNs();
