@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -173,6 +174,21 @@ TEST(Hc11Sim, ALinkIsRefusedWhileItsSimulatorRunsAndTakenOverOnceItIsGone) {
     fs::remove_all(dir);
 }
 
+TEST(Hc11Sim, WithALogItsMessagesGoThereAndStandardErrorStaysQuiet) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_log_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path log = dir / "hc11sim.log", errors = dir / "stderr.txt", image = dir / "image.s19";
+    std::ofstream(log) << "kept\n";
+    Sim sim({"--log", log.string(), "--image", image.string()}, errors.string());
+    ASSERT_EQ(sim.pty.rfind("/dev/pts/", 0), 0u) << sim.pty;
+    EXPECT_TRUE(WIFEXITED(sim.stop()));
+    const std::string logged = readFile(log);
+    EXPECT_EQ(logged.rfind("kept\n", 0), 0u) << "the log is appended to";
+    EXPECT_NE(logged.find("hc11sim: part time "), std::string::npos) << logged;
+    EXPECT_EQ(readFile(errors), "");
+    fs::remove_all(dir);
+}
+
 TEST(Hc11Sim, ASimulatorLeavesALinkThatIsNoLongerItsOwn) {
     fs::path dir = fs::temp_directory_path() / ("hc11sim_relink_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -252,6 +268,37 @@ TEST(Hc11Sim, EepromStartContentsAreWhatAProgramReads) {
     EXPECT_TRUE(WIFEXITED(sim.stop()));
     EXPECT_EQ(imageCells(image)[0xB600], 0x42) << "the image is what the part's EEPROM holds";
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Hc11Sim, TheManualPageDescribesEveryOptionOfTheUsage) {
+    const std::string exe = std::string(KIT_BINARY_DIR) + "/sim/hc11sim";
+    FILE* p = popen((exe + " --help").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string usage;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) usage.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    const std::string page = readFile(fs::path(KIT_SOURCE_DIR) / "man" / "hc11sim.1.in");
+    std::vector<std::string> options;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        std::string name = line.substr(2, line.find_first_of(" \t", 2) - 2);
+        options.push_back(name);
+    }
+    ASSERT_NE(std::find(options.begin(), options.end(), "--part"), options.end()) << usage;
+    for (const std::string& option : options) {
+        std::string roff;  // as the page writes it: each '-' as "\-"
+        for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        const bool described =
+            page.find(".BI " + roff + " ") != std::string::npos || page.find(".B " + roff + "\n") != std::string::npos;
+        EXPECT_TRUE(described) << option << " is not described";
+    }
+    EXPECT_NE(page.find("SIGUSR1"), std::string::npos);
 }
 
 }  // namespace
