@@ -123,6 +123,94 @@ void printStats(const sim::State& s) {
                 (long long)gaps.back());
 }
 
+// The command line; -1 to go on, else the exit status.
+struct Args {
+    sim::Options o;
+    std::string image, logPath;
+    bool verbose = false, stats = false, trace = false;
+};
+
+int parseArgs(int argc, char** argv, Args& args) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "hc11sim: %s needs a value\n%s", a.c_str(), kUsage);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--part") args.o.part = value();
+        else if (a == "--link") args.o.linkPath = value();
+        else if (a == "--vpp") args.o.vpp = true;
+        else if (a == "--native-talker") args.o.nativeTalker = true;
+        else if (a == "--trace") args.trace = true;
+        else if (a == "--eeprom") {
+            std::string err, file = value();
+            if (!sim::readS1Records(file, args.o.promStart, err)) {
+                std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
+                return 2;
+            }
+        }
+        else if (a == "--image") args.image = value();
+        else if (a == "--log") args.logPath = value();
+        else if (a == "--echo") args.o.echoAll = true;
+        else if (a == "--pace") args.o.pace = true;
+        else if (a == "--echo-delay-us") args.o.echoDelayUs = std::atoi(value().c_str());
+        else if (a == "--program-delay-us") args.o.programDelayUs = std::atoi(value().c_str());
+        else if (a == "--stray-gap-us") args.o.strayGapUs = std::atoi(value().c_str());
+        else if (a == "--verbose") args.verbose = true;
+        else if (a == "--stats") args.stats = true;
+        else if (a == "--fault") {
+            sim::Fault f{sim::Fault::NoEchoFrom};
+            std::string text = value();
+            if (!parseFault(text, f)) {
+                std::fprintf(stderr, "hc11sim: bad fault \"%s\"\n%s", text.c_str(), kUsage);
+                return 2;
+            }
+            args.o.faults.push_back(f);
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+    return -1;
+}
+
+// Messages to stderr (the log, with --log): with --verbose every line,
+// else the part's events only, not every byte.
+void setMessages(Args& args) {
+    if (args.verbose)
+        args.o.log = [](const std::string& line) {
+            std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
+        };
+    else
+        args.o.log = [](const std::string& line) {
+            if (line.compare(0, 3, "rx ") != 0 && line.compare(0, 3, "tx ") != 0 && line.compare(0, 6, "phase:") != 0 &&
+                line.compare(0, 10, "line idle,") != 0 && line.compare(0, 16, "the core starts ") != 0)
+                std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
+        };
+    if (args.trace)
+        args.o.trace = [](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        };
+}
+
+// Serves until SIGINT, SIGTERM or SIGHUP; SIGUSR1 resets the part.
+void serve(sim::Target& t, int sigFd) {
+    for (bool done = false; !done;) {
+        pollfd fds[1] = {{sigFd, POLLIN, 0}};
+        int ready = ::poll(fds, 1, -1);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            signalfd_siginfo info{};
+            if (::read(sigFd, &info, sizeof info) != sizeof info) continue;
+            if (info.ssi_signo == SIGUSR1) t.reset();
+            else done = true;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,66 +224,11 @@ int main(int argc, char** argv) {
                          "on a pseudo-terminal.\n%s", KIT_VERSION, kUsage);
         return 0;
     }
-    sim::Options o;
-    std::string image, logPath;
-    bool verbose = false, stats = false, trace = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "hc11sim: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--part") o.part = value();
-        else if (a == "--link") o.linkPath = value();
-        else if (a == "--vpp") o.vpp = true;
-        else if (a == "--native-talker") o.nativeTalker = true;
-        else if (a == "--trace") trace = true;
-        else if (a == "--eeprom") {
-            std::string err, file = value();
-            if (!sim::readS1Records(file, o.promStart, err)) {
-                std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
-                return 2;
-            }
-        }
-        else if (a == "--image") image = value();
-        else if (a == "--log") logPath = value();
-        else if (a == "--echo") o.echoAll = true;
-        else if (a == "--pace") o.pace = true;
-        else if (a == "--echo-delay-us") o.echoDelayUs = std::atoi(value().c_str());
-        else if (a == "--program-delay-us") o.programDelayUs = std::atoi(value().c_str());
-        else if (a == "--stray-gap-us") o.strayGapUs = std::atoi(value().c_str());
-        else if (a == "--verbose") verbose = true;
-        else if (a == "--stats") stats = true;
-        else if (a == "--fault") {
-            sim::Fault f{sim::Fault::NoEchoFrom};
-            std::string text = value();
-            if (!parseFault(text, f)) {
-                std::fprintf(stderr, "hc11sim: bad fault \"%s\"\n%s", text.c_str(), kUsage);
-                return 2;
-            }
-            o.faults.push_back(f);
-        } else {
-            std::fprintf(stderr, "%s", kUsage);
-            return a == "--help" || a == "-h" ? 0 : 2;
-        }
-    }
-    if (verbose)
-        o.log = [](const std::string& line) {
-            std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
-        };
-    else
-        o.log = [](const std::string& line) {  // the part's events only, not every byte
-            if (line.compare(0, 3, "rx ") != 0 && line.compare(0, 3, "tx ") != 0 && line.compare(0, 6, "phase:") != 0 &&
-                line.compare(0, 10, "line idle,") != 0 && line.compare(0, 16, "the core starts ") != 0)
-                std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
-        };
-    if (trace)
-        o.trace = [](const std::string& line) {
-            std::fprintf(stderr, "%s\n", line.c_str());
-        };
+    Args args;
+    if (int status = parseArgs(argc, argv, args); status >= 0) return status;
+    setMessages(args);
+    sim::Options& o = args.o;
+    const std::string& image = args.image;
 
     // Signals are taken through a signalfd below, in this thread only.
     sigset_t sigs;
@@ -216,34 +249,24 @@ int main(int argc, char** argv) {
     }
     // From here on the messages go to the log, if one was given; a failure
     // to start is still shown where the user started the program.
-    if (!logPath.empty()) {
-        int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (!args.logPath.empty()) {
+        int fd = ::open(args.logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0 || ::dup2(fd, 2) < 0) {
-            std::fprintf(stderr, "hc11sim: cannot open the log %s: %s\n", logPath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "hc11sim: cannot open the log %s: %s\n", args.logPath.c_str(), std::strerror(errno));
             return 1;
         }
         ::close(fd);
     }
     std::printf("%s\n", t.slavePath().c_str());
     std::fflush(stdout);
-    for (bool done = false; !done;) {
-        pollfd fds[1] = {{sigFd, POLLIN, 0}};
-        int ready = ::poll(fds, 1, -1);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && (fds[0].revents & POLLIN)) {
-            signalfd_siginfo info{};
-            if (::read(sigFd, &info, sizeof info) != sizeof info) continue;
-            if (info.ssi_signo == SIGUSR1) t.reset();
-            else done = true;
-        }
-    }
+    serve(t, sigFd);
     t.stop();
     sim::State s = t.snapshot();
     if (!image.empty() && s.prom && !writeImage(*s.prom, image)) {
         std::fprintf(stderr, "hc11sim: cannot write %s: %s\n", image.c_str(), std::strerror(errno));
         return 1;
     }
-    if (stats) printStats(s);
+    if (args.stats) printStats(s);
     else std::fprintf(stderr, "hc11sim: %s, %zu bytes received\n", sim::phaseName(s.phase), s.received.size());
     if (!image.empty())
         std::fprintf(stderr, "hc11sim: part time %.6f s (%llu E cycles, %llu instructions)\n",
