@@ -39,8 +39,14 @@ In loadall: choose MC68HC711E9 (key 9), then Test, then Load and type blink.s19.
 What the simulated part programmed is written to $run/programmed.s19 on exit,
 its own time to $run/hc11sim.log.
 MSG
-sleep 2
+# loadall clears the screen: let the user read the above first (a run
+# without a terminal goes straight on).
+if [ -t 0 ] && [ -t 1 ]; then
+  read -r -p "Press Enter to start loadall. " _
+fi
 status=0
 # The link, whatever LOADALL_COM2_DEVICE the user's shell may carry for a board.
 LOADALL_COM2_DEVICE="$run/com2" "$root/$build/programmer/loadall" || status=$?
+kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null || true
+echo "What the simulated part holds: $run/programmed.s19; its log: $run/hc11sim.log"
 exit $status

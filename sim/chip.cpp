@@ -128,6 +128,8 @@ PromImage Chip::prom() const {
         img.bytes[part_.epromBase + i] = eprom_[i];
         img.written[part_.epromBase + i] = epromWritten_[i];
     }
+    if (!eeprom_.empty()) img.ranges.emplace_back(eepromBase_, eepromBase_ + eeprom_.size());
+    if (!eprom_.empty()) img.ranges.emplace_back(part_.epromBase, part_.epromBase + eprom_.size());
     if (configWritten_) {
         img.bytes[part_.regBase + reg::CONFIG] = configCell_;
         img.written[part_.regBase + reg::CONFIG] = true;

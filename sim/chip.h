@@ -53,9 +53,11 @@ namespace sim {
 // The PROM as a 64 KB view: EEPROM, EPROM (and CONFIG, once programmed) at
 // their addresses, FF elsewhere; `written` marks every cell a completed
 // program or erase operation reached since the part was made.
+// `ranges` are the part's EEPROM and EPROM as [first, first + size).
 struct PromImage {
     std::array<uint8_t, 0x10000> bytes;
     std::array<bool, 0x10000> written;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
     PromImage() {
         bytes.fill(0xFF);
         written.fill(false);

@@ -3,12 +3,11 @@
 // --link) so that a programmer can open it as its serial port.
 //
 // The part is reset (back in its bootstrap loader, PROM kept) on SIGUSR1 and
-// when a new program opens the port: a process other than the last one that
-// had it open (found through inotify on the pty and /proc/*/fd).
-#include <dirent.h>
+// when a program other than the last one to open the port opens it, before
+// that program's first byte is taken (sim::Options::resetOnNewOpener).
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -31,8 +30,9 @@ constexpr const char* kUsage =
     "  --link PATH            make PATH a symlink to the pseudo-terminal\n"
     "  --vpp                  programming voltage on XIRQ/VPP (EPROM can be programmed)\n"
     "  --eeprom FILE          S-records: EEPROM, EPROM or CONFIG contents at start (else erased)\n"
-    "  --image FILE           on exit, write the programmed EEPROM and EPROM bytes to FILE as\n"
-    "                         S-records and print the part's time\n"
+    "  --image FILE           on exit, write every cell of the part's EEPROM and EPROM (and\n"
+    "                         CONFIG once programmed) to FILE as S-records and report the\n"
+    "                         part's time\n"
     "  --trace                one line per instruction the part runs, to stderr\n"
     "  --native-talker        test double: the loader answers the talker's protocol itself\n"
     "                         instead of running the downloaded program\n"
@@ -46,7 +46,9 @@ constexpr const char* kUsage =
     "                         BYTE 1-based in the phase, PASS 0 = every pass, VALUE hex\n"
     "  --verbose              print every byte received and sent, and the part's events\n"
     "  --stats                on exit, print the time from each echo to the next byte\n"
-    "The part is reset on SIGUSR1 and when another program opens the port.\n";
+    "  --log FILE             messages to FILE (appended) instead of stderr: for a terminal\n"
+    "                         shared with the programmer\n"
+    "The part is reset on SIGUSR1 and when a program other than the last one opens the port.\n";
 
 bool parseFault(const std::string& text, sim::Fault& f) {
     std::vector<std::string> parts;
@@ -79,18 +81,25 @@ bool parseFault(const std::string& text, sim::Fault& f) {
     return f.byte >= 1;
 }
 
-// Writes the written cells of the image as S1 records of up to 16 bytes.
+// Writes every cell of the part's EEPROM and EPROM, and any other cell
+// written (CONFIG), as S1 records of up to 16 bytes: a file loaded into the
+// part compares equal to it where the file has bytes, FF cells included.
 bool writeImage(const sim::PromImage& img, const std::string& path) {
+    std::vector<bool> cell(0x10000, false);
+    for (auto [first, end] : img.ranges)
+        for (uint32_t a = first; a < end && a < 0x10000; ++a) cell[a] = true;
+    for (int a = 0; a < 0x10000; ++a)
+        if (img.written[size_t(a)]) cell[size_t(a)] = true;
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
     for (int a = 0; a < 0x10000;) {
-        if (!img.written[a]) {
+        if (!cell[size_t(a)]) {
             ++a;
             continue;
         }
         int n = 0;
-        while (n < 16 && a + n < 0x10000 && img.written[a + n]) ++n;
-        std::fprintf(f, "%s\n", sim::s1Record(uint16_t(a), &img.bytes[a], size_t(n)).c_str());
+        while (n < 16 && a + n < 0x10000 && cell[size_t(a + n)]) ++n;
+        std::fprintf(f, "%s\n", sim::s1Record(uint16_t(a), &img.bytes[size_t(a)], size_t(n)).c_str());
         a += n;
     }
     std::fprintf(f, "S9030000FC\n");
@@ -114,33 +123,92 @@ void printStats(const sim::State& s) {
                 (long long)gaps.back());
 }
 
-// Processes other than this one with `path` open.
-std::vector<pid_t> openersOf(const std::string& path) {
-    std::vector<pid_t> pids;
-    DIR* proc = opendir("/proc");
-    if (!proc) return pids;
-    const pid_t self = getpid();
-    while (dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (*end || pid <= 0 || pid == self) continue;
-        std::string fdDir = std::string("/proc/") + e->d_name + "/fd";
-        DIR* fds = opendir(fdDir.c_str());
-        if (!fds) continue;
-        while (dirent* f = readdir(fds)) {
-            char target[256];
-            ssize_t n = readlink((fdDir + "/" + f->d_name).c_str(), target, sizeof target - 1);
-            if (n <= 0) continue;
-            target[n] = 0;
-            if (path == target) {
-                pids.push_back(pid_t(pid));
-                break;
+// The command line; -1 to go on, else the exit status.
+struct Args {
+    sim::Options o;
+    std::string image, logPath;
+    bool verbose = false, stats = false, trace = false;
+};
+
+int parseArgs(int argc, char** argv, Args& args) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "hc11sim: %s needs a value\n%s", a.c_str(), kUsage);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--part") args.o.part = value();
+        else if (a == "--link") args.o.linkPath = value();
+        else if (a == "--vpp") args.o.vpp = true;
+        else if (a == "--native-talker") args.o.nativeTalker = true;
+        else if (a == "--trace") args.trace = true;
+        else if (a == "--eeprom") {
+            std::string err, file = value();
+            if (!sim::readS1Records(file, args.o.promStart, err)) {
+                std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
+                return 2;
             }
         }
-        closedir(fds);
+        else if (a == "--image") args.image = value();
+        else if (a == "--log") args.logPath = value();
+        else if (a == "--echo") args.o.echoAll = true;
+        else if (a == "--pace") args.o.pace = true;
+        else if (a == "--echo-delay-us") args.o.echoDelayUs = std::atoi(value().c_str());
+        else if (a == "--program-delay-us") args.o.programDelayUs = std::atoi(value().c_str());
+        else if (a == "--stray-gap-us") args.o.strayGapUs = std::atoi(value().c_str());
+        else if (a == "--verbose") args.verbose = true;
+        else if (a == "--stats") args.stats = true;
+        else if (a == "--fault") {
+            sim::Fault f{sim::Fault::NoEchoFrom};
+            std::string text = value();
+            if (!parseFault(text, f)) {
+                std::fprintf(stderr, "hc11sim: bad fault \"%s\"\n%s", text.c_str(), kUsage);
+                return 2;
+            }
+            args.o.faults.push_back(f);
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
     }
-    closedir(proc);
-    return pids;
+    return -1;
+}
+
+// Messages to stderr (the log, with --log): with --verbose every line,
+// else the part's events only, not every byte.
+void setMessages(Args& args) {
+    if (args.verbose)
+        args.o.log = [](const std::string& line) {
+            std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
+        };
+    else
+        args.o.log = [](const std::string& line) {
+            if (line.compare(0, 3, "rx ") != 0 && line.compare(0, 3, "tx ") != 0 && line.compare(0, 6, "phase:") != 0 &&
+                line.compare(0, 10, "line idle,") != 0 && line.compare(0, 16, "the core starts ") != 0)
+                std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
+        };
+    if (args.trace)
+        args.o.trace = [](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        };
+}
+
+// Serves until SIGINT, SIGTERM or SIGHUP; SIGUSR1 resets the part.
+void serve(sim::Target& t, int sigFd) {
+    for (bool done = false; !done;) {
+        pollfd fds[1] = {{sigFd, POLLIN, 0}};
+        int ready = ::poll(fds, 1, -1);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            signalfd_siginfo info{};
+            if (::read(sigFd, &info, sizeof info) != sizeof info) continue;
+            if (info.ssi_signo == SIGUSR1) t.reset();
+            else done = true;
+        }
+    }
 }
 
 }  // namespace
@@ -156,65 +224,11 @@ int main(int argc, char** argv) {
                          "on a pseudo-terminal.\n%s", KIT_VERSION, kUsage);
         return 0;
     }
-    sim::Options o;
-    std::string image;
-    bool verbose = false, stats = false, trace = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "hc11sim: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--part") o.part = value();
-        else if (a == "--link") o.linkPath = value();
-        else if (a == "--vpp") o.vpp = true;
-        else if (a == "--native-talker") o.nativeTalker = true;
-        else if (a == "--trace") trace = true;
-        else if (a == "--eeprom") {
-            std::string err, file = value();
-            if (!sim::readS1Records(file, o.promStart, err)) {
-                std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
-                return 2;
-            }
-        }
-        else if (a == "--image") image = value();
-        else if (a == "--echo") o.echoAll = true;
-        else if (a == "--pace") o.pace = true;
-        else if (a == "--echo-delay-us") o.echoDelayUs = std::atoi(value().c_str());
-        else if (a == "--program-delay-us") o.programDelayUs = std::atoi(value().c_str());
-        else if (a == "--stray-gap-us") o.strayGapUs = std::atoi(value().c_str());
-        else if (a == "--verbose") verbose = true;
-        else if (a == "--stats") stats = true;
-        else if (a == "--fault") {
-            sim::Fault f{sim::Fault::NoEchoFrom};
-            std::string text = value();
-            if (!parseFault(text, f)) {
-                std::fprintf(stderr, "hc11sim: bad fault \"%s\"\n%s", text.c_str(), kUsage);
-                return 2;
-            }
-            o.faults.push_back(f);
-        } else {
-            std::fprintf(stderr, "%s", kUsage);
-            return a == "--help" || a == "-h" ? 0 : 2;
-        }
-    }
-    if (verbose)
-        o.log = [](const std::string& line) {
-            std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
-        };
-    else
-        o.log = [](const std::string& line) {  // the part's events only, not every byte
-            if (line.compare(0, 3, "rx ") != 0 && line.compare(0, 3, "tx ") != 0 && line.compare(0, 6, "phase:") != 0 &&
-                line.compare(0, 10, "line idle,") != 0 && line.compare(0, 16, "the core starts ") != 0)
-                std::fprintf(stderr, "hc11sim: %s\n", line.c_str());
-        };
-    if (trace)
-        o.trace = [](const std::string& line) {
-            std::fprintf(stderr, "%s\n", line.c_str());
-        };
+    Args args;
+    if (int status = parseArgs(argc, argv, args); status >= 0) return status;
+    setMessages(args);
+    sim::Options& o = args.o;
+    const std::string& image = args.image;
 
     // Signals are taken through a signalfd below, in this thread only.
     sigset_t sigs;
@@ -226,57 +240,33 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
     int sigFd = signalfd(-1, &sigs, SFD_CLOEXEC);
 
+    o.resetOnNewOpener = true;
     sim::Target t(o);
     std::string err;
     if (!t.start(err)) {
         std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
         return 1;
     }
-    // Watching for opens before anyone learns the port's name.
-    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch >= 0) inotify_add_watch(watch, t.slavePath().c_str(), IN_OPEN);
+    // From here on the messages go to the log, if one was given; a failure
+    // to start is still shown where the user started the program.
+    if (!args.logPath.empty()) {
+        int fd = ::open(args.logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0 || ::dup2(fd, 2) < 0) {
+            std::fprintf(stderr, "hc11sim: cannot open the log %s: %s\n", args.logPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+        ::close(fd);
+    }
     std::printf("%s\n", t.slavePath().c_str());
     std::fflush(stdout);
-    // An open is reported before the opener's descriptor shows in /proc:
-    // look again a few times, 10 ms apart, until it does.
-    pid_t lastOpener = 0;
-    int looks = 0;
-    for (bool done = false; !done;) {
-        pollfd fds[2] = {{sigFd, POLLIN, 0}, {watch, POLLIN, 0}};
-        int ready = ::poll(fds, watch >= 0 ? 2 : 1, looks > 0 ? 10 : -1);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && (fds[0].revents & POLLIN)) {
-            signalfd_siginfo info{};
-            if (::read(sigFd, &info, sizeof info) != sizeof info) continue;
-            if (info.ssi_signo == SIGUSR1) t.reset();
-            else done = true;
-        }
-        if (ready > 0 && watch >= 0 && (fds[1].revents & POLLIN)) {
-            char events[4096];
-            while (::read(watch, events, sizeof events) > 0) {
-            }
-            looks = 5;
-        }
-        if (looks == 0) continue;
-        --looks;
-        for (pid_t pid : openersOf(t.slavePath())) {
-            looks = 0;
-            if (pid == lastOpener) continue;
-            if (lastOpener != 0) {
-                std::fprintf(stderr, "hc11sim: a new program opened the port: the part is reset\n");
-                t.reset();
-            }
-            lastOpener = pid;
-            break;
-        }
-    }
+    serve(t, sigFd);
     t.stop();
     sim::State s = t.snapshot();
     if (!image.empty() && s.prom && !writeImage(*s.prom, image)) {
         std::fprintf(stderr, "hc11sim: cannot write %s: %s\n", image.c_str(), std::strerror(errno));
         return 1;
     }
-    if (stats) printStats(s);
+    if (args.stats) printStats(s);
     else std::fprintf(stderr, "hc11sim: %s, %zu bytes received\n", sim::phaseName(s.phase), s.received.size());
     if (!image.empty())
         std::fprintf(stderr, "hc11sim: part time %.6f s (%llu E cycles, %llu instructions)\n",

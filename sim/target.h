@@ -71,6 +71,20 @@
 // time); pace makes each received byte and each echo take ten bit times at
 // the line speed.
 //
+// Options::resetOnNewOpener: the thread watches the slave for opens
+// (inotify). From the moment an open is seen it takes no byte from the line
+// until it knows the opener: a process other than the last one that opened
+// the port (found through /proc/*/fd) resets the part before its first byte
+// is taken; the same process reopening it (the programmer's change of speed
+// between its phases) does not. The opener shows in /proc once its open()
+// returns, so before it can write: the thread looks at once, every few
+// milliseconds for a while, and in any case again when bytes wait.
+//
+// Options::linkPath: a link that already exists is replaced only when it is
+// stale: no live process holds both ends of the pseudo-terminal it names, as
+// a running simulator does. stop() removes the link only while it still
+// names this target's slave.
+//
 // A reply is recorded in the state before the lock that covers its write is
 // released, so a snapshot() taken after the far side read an echo includes
 // that echo, the byte it answers and the phase change the byte caused.
@@ -105,7 +119,8 @@ struct Fault {
 
 struct Options {
     std::string part = "E9";
-    std::string linkPath;       // when set, a symlink to the slave is made here
+    std::string linkPath;       // when set, a symlink to the slave is made here (refused if another live simulator owns it)
+    bool resetOnNewOpener = false;  // a program other than the last one to open the port resets the part first
     bool nativeTalker = false;  // test double: the loader plays the talker instead of running the download
     bool vpp = false;           // programming voltage on XIRQ/VPP (EPROM parts)
     std::vector<std::pair<uint16_t, uint8_t>> promStart;  // EEPROM, EPROM or CONFIG cells not erased at start
@@ -193,6 +208,8 @@ private:
     Options opt_;
     std::string slavePath_;
     int master_ = -1, slave_ = -1, wake_[2] = {-1, -1};
+    int openWatch_ = -1;  // inotify on the slave, with resetOnNewOpener
+    bool ownsLink_ = false;
     std::thread thread_;
     mutable std::mutex mu_;
     mutable std::condition_variable changed_;

@@ -15,7 +15,7 @@ struct Example {
 
 TEST(Examples, AssembleWithoutMessagesIntoValidRecords) {
     const Example examples[] = {
-        {"blink.asm", {{0xD000, 0xD01D}, {0xFFFE, 0xFFFF}}},
+        {"blink.asm", {{0xD000, 0xD025}, {0xFFFE, 0xFFFF}}},
         {"sci_echo.asm", {{0x0000, 0x0037}}},
         {"table.asm", {{0xE000, 0xE038}}},
     };

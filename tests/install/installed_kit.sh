@@ -253,9 +253,8 @@ check_talker() {
   kill "$sim"
   wait "$sim" || true
   [ -s "$sim_dir/programmed.s19" ] || fail "hc11sim wrote no image: $(tail -5 "$sim_dir/hc11sim.log")"
-  # The image holds the cells the talker wrote; a byte already in place (an
-  # erased FF) is skipped and not in it, so it reads FF where the file has a
-  # byte. A cell written outside the file still differs.
+  # The image holds every cell of the part's EEPROM and EPROM, so it matches
+  # the file where the file has bytes, FF cells included.
   local u=$user/blink.s19
   srec_cmp "$u" "$sim_dir/programmed.s19" -fill 0xFF -within "$u" ||
     fail "the programmed image differs from blink.s19"

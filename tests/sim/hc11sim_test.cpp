@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +18,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Address -> byte of an image hc11sim wrote.
+std::map<uint16_t, uint8_t> imageCells(const fs::path& image) {
+    std::vector<std::pair<uint16_t, uint8_t>> cells;
+    std::string err;
+    EXPECT_TRUE(sim::readS1Records(image.string(), cells, err)) << err;
+    return std::map<uint16_t, uint8_t>(cells.begin(), cells.end());
+}
+
+// The A1's 512 bytes of EEPROM at $B600: erased but for `programmed`.
+std::map<uint16_t, uint8_t> eepromOfA1(const std::map<uint16_t, uint8_t>& programmed) {
+    std::map<uint16_t, uint8_t> cells;
+    for (int a = 0xB600; a < 0xB800; ++a) cells[uint16_t(a)] = 0xFF;
+    for (auto [address, value] : programmed) cells[address] = value;
+    return cells;
+}
 
 TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     fs::path dir = fs::temp_directory_path() / ("hc11sim_test_" + std::to_string(getpid()));
@@ -72,11 +90,8 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::ifstream in(image);
-    std::stringstream text;
-    text << in.rdbuf();
-    const uint8_t program[] = {0x20, 0xFE};
-    EXPECT_EQ(text.str(), sim::s1Record(0xB600, program, 2) + "\nS9030000FC\n");
+    // Every cell of the A1's EEPROM, the programmed ones and the erased rest.
+    EXPECT_EQ(imageCells(image), eepromOfA1({{0xB600, 0x20}, {0xB601, 0xFE}}));
     // The part's time, with the two EEPROM bytes' 10 ms each in it.
     std::ifstream errors(log);
     std::string all((std::istreambuf_iterator<char>(errors)), {}), partTime = "part time ";
@@ -88,10 +103,11 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
 }
 
 // hc11sim started with `args`, its pseudo-terminal read from its first line.
+// What it writes to stderr goes to `errors` if given, else nowhere here.
 struct Sim {
     pid_t pid = -1;
     std::string pty;
-    explicit Sim(std::vector<std::string> args) {
+    explicit Sim(std::vector<std::string> args, const std::string& errors = "") {
         std::string exe = std::string(KIT_BINARY_DIR) + "/sim/hc11sim";
         int out[2];
         if (pipe(out) != 0) return;
@@ -99,6 +115,8 @@ struct Sim {
         if (pid == 0) {
             dup2(out[1], 1);
             close(out[0]);
+            int e = errors.empty() ? -1 : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (e >= 0) dup2(e, 2);
             std::vector<char*> argv{const_cast<char*>("hc11sim")};
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -111,14 +129,78 @@ struct Sim {
         while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') pty += c;
         close(out[0]);
     }
-    // Stops it; what it wrote to stderr goes nowhere here.
+    // Stops it.
     int stop() {
         kill(pid, SIGTERM);
+        return wait();
+    }
+    int wait() {
         int status = 0;
         waitpid(pid, &status, 0);
         return status;
     }
 };
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(Hc11Sim, ALinkIsRefusedWhileItsSimulatorRunsAndTakenOverOnceItIsGone) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_link_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path link = dir / "com2", errors = dir / "second.txt";
+    Sim first({"--link", link.string()});
+    ASSERT_EQ(first.pty.rfind("/dev/pts/", 0), 0u) << first.pty;
+
+    Sim second({"--link", link.string()}, errors.string());
+    const int status = second.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(second.pty, "") << "a refused simulator serves nothing";
+    const std::string message = readFile(errors);
+    EXPECT_NE(message.find(link.string() + " is the link of another running simulator (on " + first.pty + ")"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(fs::read_symlink(link).string(), first.pty) << "the first keeps its link";
+
+    // A link whose simulator died without removing it is stale.
+    EXPECT_TRUE(WIFEXITED(first.stop()));
+    fs::create_symlink(first.pty, link);
+    Sim third({"--link", link.string()});
+    ASSERT_EQ(third.pty.rfind("/dev/pts/", 0), 0u) << third.pty;
+    EXPECT_EQ(fs::read_symlink(link).string(), third.pty);
+    EXPECT_TRUE(WIFEXITED(third.stop()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    fs::remove_all(dir);
+}
+
+TEST(Hc11Sim, WithALogItsMessagesGoThereAndStandardErrorStaysQuiet) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_log_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path log = dir / "hc11sim.log", errors = dir / "stderr.txt", image = dir / "image.s19";
+    std::ofstream(log) << "kept\n";
+    Sim sim({"--log", log.string(), "--image", image.string()}, errors.string());
+    ASSERT_EQ(sim.pty.rfind("/dev/pts/", 0), 0u) << sim.pty;
+    EXPECT_TRUE(WIFEXITED(sim.stop()));
+    const std::string logged = readFile(log);
+    EXPECT_EQ(logged.rfind("kept\n", 0), 0u) << "the log is appended to";
+    EXPECT_NE(logged.find("hc11sim: part time "), std::string::npos) << logged;
+    EXPECT_EQ(readFile(errors), "");
+    fs::remove_all(dir);
+}
+
+TEST(Hc11Sim, ASimulatorLeavesALinkThatIsNoLongerItsOwn) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_relink_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path link = dir / "com2";
+    Sim sim({"--link", link.string()});
+    ASSERT_EQ(sim.pty.rfind("/dev/pts/", 0), 0u) << sim.pty;
+    fs::remove(link);
+    fs::create_symlink("/dev/null", link);  // the user pointed it elsewhere
+    EXPECT_TRUE(WIFEXITED(sim.stop()));
+    EXPECT_EQ(fs::read_symlink(link).string(), "/dev/null");
+    fs::remove_all(dir);
+}
 
 // One byte out, the first byte back within `ms`, or -1.
 int exchangeOn(pc::SerialLink& link, uint8_t b, int ms = 1000) {
@@ -184,11 +266,39 @@ TEST(Hc11Sim, EepromStartContentsAreWhatAProgramReads) {
     EXPECT_EQ(link->readAll(), "\x42");
     link->close();
     EXPECT_TRUE(WIFEXITED(sim.stop()));
-    std::ifstream in(image);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "S9030000FC\n") << "start contents are not programmed bytes";
+    EXPECT_EQ(imageCells(image)[0xB600], 0x42) << "the image is what the part's EEPROM holds";
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Hc11Sim, TheManualPageDescribesEveryOptionOfTheUsage) {
+    const std::string exe = std::string(KIT_BINARY_DIR) + "/sim/hc11sim";
+    FILE* p = popen((exe + " --help").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string usage;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) usage.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    const std::string page = readFile(fs::path(KIT_SOURCE_DIR) / "man" / "hc11sim.1.in");
+    std::vector<std::string> options;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        std::string name = line.substr(2, line.find_first_of(" \t", 2) - 2);
+        options.push_back(name);
+    }
+    ASSERT_NE(std::find(options.begin(), options.end(), "--part"), options.end()) << usage;
+    for (const std::string& option : options) {
+        std::string roff;  // as the page writes it: each '-' as "\-"
+        for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        const bool described =
+            page.find(".BI " + roff + " ") != std::string::npos || page.find(".B " + roff + "\n") != std::string::npos;
+        EXPECT_TRUE(described) << option << " is not described";
+    }
+    EXPECT_NE(page.find("SIGUSR1"), std::string::npos);
 }
 
 }  // namespace
