@@ -2,6 +2,7 @@
 // Plain POSIX calls; every failure comes back as a DOS outcome.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,22 @@ public:
         return ::ftruncate(fd_, off_t(bytes)) == 0 ? FsStatus::success() : lastError();
     }
     FsStatus sync() override { return ::fsync(fd_) == 0 ? FsStatus::success() : lastError(); }
+    // flock() holds the open file description, so two opens in one process
+    // exclude each other as two processes do.
+    FsStatus hold(bool exclusive) override {
+        for (;;) {
+            if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FsStatus::success();
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK) return FsStatus::dos(doserr::kSharingViolation);
+            return lastError();
+        }
+    }
+    bool identity(FileIdentity& id) override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return false;
+        id = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), st.st_nlink > 0};
+        return true;
+    }
 
 private:
     int fd_;
@@ -121,6 +138,7 @@ FsStatus HostFileSystem::stat(const std::string& path, HostEntry& out) {
     out = HostEntry{};
     out.name = std::filesystem::path(path).filename().string();
     if (S_ISLNK(st.st_mode)) {
+        out.link = true;
         struct stat target {};
         if (::stat(path.c_str(), &target) == 0) {
             if (S_ISDIR(target.st_mode)) out.linkToDirectory = true;
@@ -131,6 +149,8 @@ FsStatus HostFileSystem::stat(const std::string& path, HostEntry& out) {
     out.readOnly = !out.linkToDirectory && ::access(path.c_str(), W_OK) != 0;
     out.size = out.directory ? 0 : uint64_t(st.st_size);
     out.modified = int64_t(st.st_mtime);
+    out.device = uint64_t(st.st_dev);
+    out.inode = uint64_t(st.st_ino);
     return FsStatus::success();
 }
 
