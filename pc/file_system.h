@@ -125,6 +125,16 @@ public:
     virtual FsStatus open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>& file) = 0;
     // Puts `from` in place of `to` in one step (a crash leaves one or the other).
     virtual FsStatus rename(const std::string& from, const std::string& to) = 0;
+    // Gives `from` the name `to` only if no file has that name (else DOS
+    // error 5, nothing changed). A host that cannot do it in one step looks,
+    // then renames.
+    virtual FsStatus renameNew(const std::string& from, const std::string& to) {
+        HostEntry e;
+        FsStatus s = stat(to, e);
+        if (s.ok()) return FsStatus::dos(doserr::kAccessDenied);
+        if (s.kind != FsStatus::DosError || s.code != doserr::kFileNotFound) return s;
+        return rename(from, to);
+    }
     virtual FsStatus remove(const std::string& path) = 0;
     // Makes a rename or a new name in the directory durable.
     virtual FsStatus syncDirectory(const std::string& dir) = 0;
@@ -149,6 +159,7 @@ public:
     FsStatus removeDirectory(const std::string& path) override;
     FsStatus open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>& file) override;
     FsStatus rename(const std::string& from, const std::string& to) override;
+    FsStatus renameNew(const std::string& from, const std::string& to) override;
     FsStatus remove(const std::string& path) override;
     FsStatus syncDirectory(const std::string& dir) override;
 

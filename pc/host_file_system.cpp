@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "pc/file_system.h"
@@ -182,6 +183,16 @@ FsStatus HostFileSystem::open(const std::string& path, OpenMode mode, std::uniqu
 
 FsStatus HostFileSystem::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? FsStatus::success() : lastError();
+}
+
+// In one step where the file system can; else a hard link, which fails on
+// an existing name just as well, then the old name goes.
+FsStatus HostFileSystem::renameNew(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return FsStatus::success();
+    if (errno != EINVAL && errno != ENOSYS) return lastError();
+    if (::link(from.c_str(), to.c_str()) != 0) return lastError();
+    ::unlink(from.c_str());
+    return FsStatus::success();
 }
 
 FsStatus HostFileSystem::remove(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace pc::rm {
 
@@ -43,15 +44,22 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The scratch name beside a file, for create and compaction.
-std::string scratchOf(const std::string& path) { return path + ".~rm"; }
+// The scratch name beside a file. Compaction runs only under the file's
+// exclusive hold, so one name serves it; creates, which nothing holds yet,
+// take one per process.
+std::string scratchOf(const std::string& path, bool create) {
+    return create ? path + ".~rm" + std::to_string(::getpid()) : path + ".~rm";
+}
 
 // Writes `bytes` as the whole of a new file at `path`, synced, then renames
-// it over `target` and syncs the directory. The scratch file is removed on
-// failure. `out` receives the new file, open, when asked for.
+// it to `target` and syncs the directory: over the file there (compaction)
+// or, for `create`, only while no file has the name (else kFileExists). The
+// scratch file is removed on failure. `out` receives the new file, open,
+// when asked for.
 Status replaceWith(FileSystem& fs, const std::string& target, std::span<const uint8_t> head,
-                   const std::vector<std::vector<uint8_t>>& chunks, std::unique_ptr<HostFile>* out) {
-    std::string scratch = scratchOf(target);
+                   const std::vector<std::vector<uint8_t>>& chunks, std::unique_ptr<HostFile>* out,
+                   bool create = false) {
+    std::string scratch = scratchOf(target, create);
     fs.remove(scratch);  // a leftover of a crash
     std::unique_ptr<HostFile> f;
     FsStatus s = fs.open(scratch, OpenMode::CreateNew, f);
@@ -66,10 +74,12 @@ Status replaceWith(FileSystem& fs, const std::string& target, std::span<const ui
         at += chunks[i].size();
     }
     if (s.ok()) s = f->sync();
-    if (s.ok()) s = fs.rename(scratch, target);
+    if (s.ok()) s = create ? fs.renameNew(scratch, target) : fs.rename(scratch, target);
     if (!s.ok()) {
         f.reset();
         fs.remove(scratch);
+        HostEntry e;
+        if (create && s.kind == FsStatus::DosError && fs.stat(target, e).ok()) return status::kFileExists;
         return statusOf(s);
     }
     s = fs.syncDirectory(directoryOf(target));
@@ -112,7 +122,7 @@ Status RecordStore::create(FileSystem& fs, const std::string& path, const FileDe
     FsStatus s = fs.stat(path, e);
     if (s.ok()) return status::kFileExists;
     if (s.kind != FsStatus::DosError || s.code != doserr::kFileNotFound) return statusOf(s);
-    return replaceWith(fs, path, format::encodeHeader(d), {}, nullptr);
+    return replaceWith(fs, path, format::encodeHeader(d), {}, nullptr, true);
 }
 
 RecordStore::RecordStore(FileSystem& fs, std::string path, std::unique_ptr<HostFile> file, bool readOnly)

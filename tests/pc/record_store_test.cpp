@@ -379,6 +379,7 @@ struct FaultyFiles final : pc::FileSystem {
     pc::HostFileSystem& host;
     bool refuseWriting = false;
     int failingSyncs = 0;
+    int hiddenStats = 0;  // stats that find nothing, as before another program made the file
     explicit FaultyFiles(pc::HostFileSystem& h) : host(h) {}
 
     struct File final : pc::HostFile {
@@ -400,7 +401,10 @@ struct FaultyFiles final : pc::FileSystem {
     std::string root(int n) const override { return host.root(n); }
     std::string startDirectory(int n) const override { return host.startDirectory(n); }
     pc::FsStatus list(const std::string& d, std::vector<pc::HostEntry>& out) override { return host.list(d, out); }
-    pc::FsStatus stat(const std::string& p, pc::HostEntry& out) override { return host.stat(p, out); }
+    pc::FsStatus stat(const std::string& p, pc::HostEntry& out) override {
+        if (hiddenStats > 0 && hiddenStats--) return pc::FsStatus::dos(pc::doserr::kFileNotFound);
+        return host.stat(p, out);
+    }
     pc::FsStatus makeDirectory(const std::string& p) override { return host.makeDirectory(p); }
     pc::FsStatus removeDirectory(const std::string& p) override { return host.removeDirectory(p); }
     pc::FsStatus open(const std::string& p, pc::OpenMode mode, std::unique_ptr<pc::HostFile>& f) override {
@@ -411,6 +415,7 @@ struct FaultyFiles final : pc::FileSystem {
         return s;
     }
     pc::FsStatus rename(const std::string& a, const std::string& b) override { return host.rename(a, b); }
+    pc::FsStatus renameNew(const std::string& a, const std::string& b) override { return host.renameNew(a, b); }
     pc::FsStatus remove(const std::string& p) override { return host.remove(p); }
     pc::FsStatus syncDirectory(const std::string& d) override { return host.syncDirectory(d); }
 };
@@ -451,6 +456,23 @@ TEST_F(RecordStoreTest, AFileTheHostWillNotLetUsWriteOpensForReadingOnly) {
     EXPECT_EQ(s->update(id, rec("BOLT", "BB")), status::kAccessDenied);
     EXPECT_EQ(s->remove(id), status::kAccessDenied);
     EXPECT_EQ(s->records(), 1u);
+}
+
+// Another program creates the file between the look that found the name
+// free and the rename that gives the new file its name: the other's file,
+// and what is already in it, stays.
+TEST_F(RecordStoreTest, CreateNeverReplacesAFileThatAppearedMeanwhile) {
+    auto other = createAndOpen();
+    ASSERT_EQ(other->insert(rec("BOLT", "AA")), status::kOk);
+    const std::string before = bytes();
+    FaultyFiles late(files);
+    late.hiddenStats = 1;
+    EXPECT_EQ(RecordStore::create(late, path, FileDescription{8, 512, 0, {{1, 8, 0}}}), status::kFileExists);
+    EXPECT_TRUE(bytes() == before) << "the file was replaced";
+    EXPECT_EQ(entries(), std::vector<std::string>{"PARTS.DAT"}) << "no scratch file left";
+    EXPECT_EQ(other->insert(rec("NUT ", "AA")), status::kOk);
+    other.reset();
+    EXPECT_EQ(inOrder(*openStore(), 0), (std::vector<std::string>{"BOLT", "NUT "}));
 }
 
 // A second store on a file that one holds, a writer on either side, is
