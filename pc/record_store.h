@@ -71,8 +71,6 @@ public:
     // The number of distinct values of a key.
     uint32_t distinctValues(int key) const noexcept { return uint32_t(index_[size_t(key)].size()); }
     bool readOnly() const noexcept { return readOnly_; }
-    // The host file's identity, when the host gives one.
-    bool identity(FileIdentity& id) const noexcept { return file_->identity(id); }
     // Bytes of the log, and of it the bytes that a compaction would keep.
     uint64_t fileBytes() const noexcept { return end_; }
     uint64_t liveBytes() const noexcept;

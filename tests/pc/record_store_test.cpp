@@ -257,20 +257,28 @@ TEST_F(RecordStoreTest, DamageBeforeTheLastEntryFailsTheOpenAndLeavesTheFile) {
 
     std::vector<std::string> wrong;
     size_t flips = 0;
+    std::string damaged = original;
     for (size_t at = first; at < lastAt; ++at) {
         for (int bit = 0; bit < 8; ++bit, ++flips) {
-            std::string damaged = original;
-            damaged[at] = char(damaged[at] ^ (1 << bit));
-            writeBytes(damaged);
+            damaged[at] = char(original[at] ^ (1 << bit));
+            {
+                std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(std::streamoff(at));
+                f.put(damaged[at]);
+            }
             std::unique_ptr<RecordStore> d;
             Status st = RecordStore::open(files, path, d);
-            if (st != status::kDamagedFile || bytes() != damaged)
+            if (st != status::kDamagedFile || bytes() != damaged) {
                 wrong.push_back("byte " + std::to_string(at) + " bit " + std::to_string(bit) + ": status " +
                                 std::to_string(st) + ", " + std::to_string(fileSize()) + " bytes left");
+                writeBytes(damaged);
+            }
         }
+        damaged[at] = original[at];
+        writeBytes(damaged);
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << flips << " flips, the first: " << wrong.front();
-    writeBytes(original);
+    ASSERT_TRUE(bytes() == original);
     s = openStore();
     ASSERT_TRUE(s);
     EXPECT_EQ(inOrder(*s, 0), (std::vector<std::string>{"AXLE", "BOLT", "CAP "})) << "the sound file opens";
