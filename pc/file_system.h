@@ -37,6 +37,7 @@ inline constexpr uint8_t kAccessDenied = 5;
 inline constexpr uint8_t kInvalidDrive = 15;
 inline constexpr uint8_t kCurrentDirectory = 16;  // removing the current directory
 inline constexpr uint8_t kNoMoreFiles = 18;
+inline constexpr uint8_t kSharingViolation = 32;  // another program holds the file
 inline constexpr uint8_t kFailedOnCritical = 83;  // the critical-error handler answered fail
 }  // namespace doserr
 
@@ -56,9 +57,22 @@ struct HostEntry {
     std::string name;             // the host's own name
     bool directory = false;       // a directory (a link to one is not a directory here)
     bool linkToDirectory = false; // a symbolic link to a directory: listed, never followed
+    bool link = false;            // a symbolic link (to a file it reads as the file)
+    uint64_t device = 0, inode = 0;  // the host's identity of what the name leads to
     bool readOnly = false;        // this process may not write it
     uint64_t size = 0;
     int64_t modified = 0;         // seconds since the epoch
+};
+
+// Which file the host holds behind an open one: its device and inode, and
+// whether a name still leads to it (a file renamed over or removed has none).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool named = true;
+    bool operator<(const FileIdentity& o) const {
+        return device != o.device ? device < o.device : inode < o.inode;
+    }
 };
 
 // A file opened on the host. Reads and writes at offsets; sync() returns
@@ -71,6 +85,19 @@ public:
     virtual FsStatus size(uint64_t& bytes) = 0;
     virtual FsStatus truncate(uint64_t bytes) = 0;
     virtual FsStatus sync() = 0;
+    // Holds the file against other holders, in this process or another, until
+    // it is closed: exclusive for a writer, shared among readers. Never waits:
+    // a file held otherwise gives DOS error 32. A host without locks holds
+    // nothing and succeeds.
+    virtual FsStatus hold(bool exclusive) {
+        (void)exclusive;
+        return FsStatus::success();
+    }
+    // The host's identity of the file; false when the host gives none.
+    virtual bool identity(FileIdentity& id) {
+        (void)id;
+        return false;
+    }
 };
 
 enum class OpenMode {
@@ -98,6 +125,16 @@ public:
     virtual FsStatus open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>& file) = 0;
     // Puts `from` in place of `to` in one step (a crash leaves one or the other).
     virtual FsStatus rename(const std::string& from, const std::string& to) = 0;
+    // Gives `from` the name `to` only if no file has that name (else DOS
+    // error 5, nothing changed). A host that cannot do it in one step looks,
+    // then renames.
+    virtual FsStatus renameNew(const std::string& from, const std::string& to) {
+        HostEntry e;
+        FsStatus s = stat(to, e);
+        if (s.ok()) return FsStatus::dos(doserr::kAccessDenied);
+        if (s.kind != FsStatus::DosError || s.code != doserr::kFileNotFound) return s;
+        return rename(from, to);
+    }
     virtual FsStatus remove(const std::string& path) = 0;
     // Makes a rename or a new name in the directory durable.
     virtual FsStatus syncDirectory(const std::string& dir) = 0;
@@ -122,6 +159,7 @@ public:
     FsStatus removeDirectory(const std::string& path) override;
     FsStatus open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>& file) override;
     FsStatus rename(const std::string& from, const std::string& to) override;
+    FsStatus renameNew(const std::string& from, const std::string& to) override;
     FsStatus remove(const std::string& path) override;
     FsStatus syncDirectory(const std::string& dir) override;
 

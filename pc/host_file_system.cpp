@@ -2,10 +2,12 @@
 // Plain POSIX calls; every failure comes back as a DOS outcome.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "pc/file_system.h"
@@ -68,6 +70,22 @@ public:
         return ::ftruncate(fd_, off_t(bytes)) == 0 ? FsStatus::success() : lastError();
     }
     FsStatus sync() override { return ::fsync(fd_) == 0 ? FsStatus::success() : lastError(); }
+    // flock() holds the open file description, so two opens in one process
+    // exclude each other as two processes do.
+    FsStatus hold(bool exclusive) override {
+        for (;;) {
+            if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FsStatus::success();
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK) return FsStatus::dos(doserr::kSharingViolation);
+            return lastError();
+        }
+    }
+    bool identity(FileIdentity& id) override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return false;
+        id = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), st.st_nlink > 0};
+        return true;
+    }
 
 private:
     int fd_;
@@ -121,6 +139,7 @@ FsStatus HostFileSystem::stat(const std::string& path, HostEntry& out) {
     out = HostEntry{};
     out.name = std::filesystem::path(path).filename().string();
     if (S_ISLNK(st.st_mode)) {
+        out.link = true;
         struct stat target {};
         if (::stat(path.c_str(), &target) == 0) {
             if (S_ISDIR(target.st_mode)) out.linkToDirectory = true;
@@ -131,6 +150,8 @@ FsStatus HostFileSystem::stat(const std::string& path, HostEntry& out) {
     out.readOnly = !out.linkToDirectory && ::access(path.c_str(), W_OK) != 0;
     out.size = out.directory ? 0 : uint64_t(st.st_size);
     out.modified = int64_t(st.st_mtime);
+    out.device = uint64_t(st.st_dev);
+    out.inode = uint64_t(st.st_ino);
     return FsStatus::success();
 }
 
@@ -162,6 +183,16 @@ FsStatus HostFileSystem::open(const std::string& path, OpenMode mode, std::uniqu
 
 FsStatus HostFileSystem::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? FsStatus::success() : lastError();
+}
+
+// In one step where the file system can; else a hard link, which fails on
+// an existing name just as well, then the old name goes.
+FsStatus HostFileSystem::renameNew(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return FsStatus::success();
+    if (errno != EINVAL && errno != ENOSYS) return lastError();
+    if (::link(from.c_str(), to.c_str()) != 0) return lastError();
+    ::unlink(from.c_str());
+    return FsStatus::success();
 }
 
 FsStatus HostFileSystem::remove(const std::string& path) {

@@ -18,9 +18,10 @@
 //    9  p  payload: the whole record for insert and update, nothing for delete
 //  9+p  4  CRC-32 of the bytes before it
 //
-// A crash can only tear the entry being appended; reading stops at the first
-// entry that is short, has a body length that does not fit its kind, or fails
-// its checksum, and everything from there on is dropped.
+// Entries are synced one at a time, so a crash can only tear the last one:
+// an entry that is short, has a body length that does not fit its kind, or
+// fails its checksum is a torn write only when nothing sound can follow it
+// (the store drops it); anywhere else it is damage (record_store.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

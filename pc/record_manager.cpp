@@ -123,17 +123,25 @@ Status RecordManager::open(Call& c) {
     std::string host;
     if (FsStatus s = resolvePath(m_, name, host, true); !s.ok()) return statusOf(s);
     host = std::filesystem::path(host).lexically_normal().string();
-    auto it = stores_.find(host);
+    HostEntry e;
+    if (FsStatus s = m_.files().stat(host, e); !s.ok()) return statusOf(s);
+    // A link may lead off the drive: what is opened by one is never written.
+    const bool throughLink = e.link;
+    FileKey file = e.device || e.inode ? FileKey{e.device, e.inode, ""} : FileKey{0, 0, host};
+    auto it = stores_.find(file);
     if (it == stores_.end()) {
         std::unique_ptr<RecordStore> store;
-        if (Status st = RecordStore::open(m_.files(), host, store)) return st;
-        it = stores_.emplace(host, Shared{std::move(store), 0}).first;
+        if (Status st = RecordStore::open(m_.files(), host, store, !throughLink)) return st;
+        it = stores_.emplace(file, Shared{std::move(store), 0, throughLink, host}).first;
+    } else if (it->second.throughLink && !throughLink) {
+        if (Status st = reopenForWriting(it->second, host)) return st;
     }
     ++it->second.users;
     uint32_t number = nextHandleNumber();
     Handle& h = handles_[number];
-    h.path = host;
+    h.file = file;
     h.store = it->second.store.get();
+    h.readOnly = throughLink;
     uint8_t b[kHandleBytes];
     put32(b, number);
     put32(b + 4, ~number);
@@ -145,14 +153,50 @@ Status RecordManager::close(Call& c) {
     Handle* h = handleOf(c);
     if (!h) return status::kNotOpen;
     std::vector<uint8_t> b = c.bytes(c.position, 4);
-    std::string path = h->path;
+    FileKey file = h->file;
     handles_.erase(get32(b.data()));
     const uint8_t blanks[kHandleBytes] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     c.put(c.position, blanks, kHandleBytes);
-    auto it = stores_.find(path);
+    auto it = stores_.find(file);
     if (--it->second.users > 0) return status::kOk;
     Status st = it->second.store->close();
     stores_.erase(it);
+    return st;
+}
+
+// A file open so far only by a link's name (read only, held shared) is
+// opened again by a name that may write it; its opens move to the new store.
+// Should that fail, they go back to reading it by the link.
+Status RecordManager::reopenForWriting(Shared& shared, const std::string& host) {
+    RecordStore* old = shared.store.get();
+    shared.store.reset();
+    std::unique_ptr<RecordStore> fresh;
+    Status st = RecordStore::open(m_.files(), host, fresh, true);
+    if (st == status::kOk) {
+        shared.throughLink = false;
+        shared.path = host;
+    } else if (RecordStore::open(m_.files(), shared.path, fresh, false) != status::kOk) {
+        fresh.reset();
+    }
+    shared.store = std::move(fresh);
+    for (auto it = handles_.begin(); it != handles_.end();) {
+        if (it->second.store != old) {
+            ++it;
+        } else if (shared.store) {
+            it->second.store = shared.store.get();
+            ++it;
+        } else {
+            --shared.users;
+            it = handles_.erase(it);  // the file is gone from under them: they name nothing now
+        }
+    }
+    if (!shared.store) {
+        for (auto it = stores_.begin(); it != stores_.end(); ++it)
+            if (&it->second == &shared) {
+                stores_.erase(it);
+                break;
+            }
+    }
     return st;
 }
 
@@ -222,6 +266,7 @@ Status RecordManager::insert(Call& c) {
     if (!h) return status::kNotOpen;
     RecordStore& s = *h->store;
     if (c.keyNumber >= s.keys()) return status::kBadKeyNumber;
+    if (h->readOnly) return status::kAccessDenied;
     if (c.dataLength != s.description().recordLength) return status::kBadDataLength;
     std::vector<uint8_t> rec = c.bytes(c.data, c.dataLength);
     RecordId id = 0;
@@ -268,6 +313,7 @@ Status RecordManager::update(Call& c) {
     if (!h) return status::kNotOpen;
     RecordStore& s = *h->store;
     if (!h->current || !s.exists(h->id)) return status::kNoCurrentRecord;
+    if (h->readOnly) return status::kAccessDenied;
     if (c.dataLength != s.description().recordLength) return status::kBadDataLength;
     std::vector<uint8_t> rec = c.bytes(c.data, c.dataLength);
     if (Status st = s.update(h->id, rec)) return st;
@@ -279,6 +325,7 @@ Status RecordManager::erase(Call& c) {
     Handle* h = handleOf(c);
     if (!h) return status::kNotOpen;
     if (!h->current || !h->store->exists(h->id)) return status::kNoCurrentRecord;
+    if (h->readOnly) return status::kAccessDenied;
     return h->store->remove(h->id);
 }
 

@@ -16,7 +16,9 @@
 // Operations                                                       key number
 //    0 open        key buffer: the file's DOS name (to a zero byte or  ignored
 //                  the key buffer length); the position block then
-//                  names the open file (its first 8 bytes)
+//                  names the open file (its first 8 bytes). A name that
+//                  is a host link opens for reading only; opens of one
+//                  file under several names share its records
 //    1 close       the file the position block names                   ignored
 //   14 create      data buffer: the description (below), data length   ignored
 //                  exactly 16 + 16 x segments; key buffer: file name
@@ -53,8 +55,18 @@
 //   14 key buffer shorter than the key (read equal; elsewhere the value is cut to fit)
 //   15 no current record (none read yet, or it was deleted)
 //   16 disk error
-//   17 access denied (a read-only file or directory)
+//   17 access denied (a read-only file or directory, or a change through
+//      a file opened by a host link)
 //   18 open: the position block already names an open file
+//   19 open: the file is damaged: an entry before its last fails its check
+//      or does not fit; the file is left as it is (hc11-rmsalvage copies
+//      what is sound into a new file). Only a torn last entry, left by a
+//      crash while it was written, is dropped without a word
+//   21 insert: the file has used every record id (FFFFFFFFh); a salvaged
+//      copy numbers its records afresh
+//   85 open: another program, or another model, has the file open (for
+//      writing, or this open would write); one writer at a time, readers
+//      together. Nothing is changed; try again once it has closed
 //   20 (BCALL) no record manager at interrupt 7Bh
 //   23 (BCALL) position block shorter than 128 characters
 //
@@ -71,6 +83,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "pc/machine.h"
 #include "pc/record_format.h"
@@ -112,6 +125,9 @@ inline constexpr Status kNoCurrentRecord = 15;
 inline constexpr Status kDiskError = 16;
 inline constexpr Status kAccessDenied = 17;
 inline constexpr Status kAlreadyOpen = 18;
+inline constexpr Status kDamagedFile = 19;
+inline constexpr Status kIdsUsedUp = 21;
+inline constexpr Status kFileInUse = 85;
 inline constexpr Status kNoManager = 20;          // BCALL's own
 inline constexpr Status kPositionBlockShort = 23;  // BCALL's own
 }  // namespace status
@@ -146,14 +162,20 @@ public:
     size_t openFiles() const { return handles_.size(); }
 
 private:
+    // A file, by the host's identity (device and inode; the path when the
+    // host gives none), so that every name of it finds the one store.
+    using FileKey = std::tuple<uint64_t, uint64_t, std::string>;
     struct Shared {
         std::unique_ptr<RecordStore> store;
         int users = 0;
+        bool throughLink = false;  // opened read only, by a link's name
+        std::string path;
     };
     // One open through one position block, with its place in key order.
     struct Handle {
-        std::string path;
+        FileKey file;
         RecordStore* store = nullptr;
+        bool readOnly = false;  // opened by a link's name
         bool current = false;
         int key = 0;
         std::string value;  // the current record's value in `key`
@@ -171,9 +193,10 @@ private:
     Status erase(Call& c);
     Handle* handleOf(Call& c);
     Status deliver(Call& c, Handle& h, int key, RecordId id);
+    Status reopenForWriting(Shared& shared, const std::string& host);
 
     Machine& m_;
-    std::map<std::string, Shared> stores_;   // by host path
+    std::map<FileKey, Shared> stores_;
     std::map<uint32_t, Handle> handles_;     // by the number in the position block
 };
 

@@ -3,7 +3,9 @@
 #include "pc/record_store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace pc::rm {
 
@@ -16,6 +18,8 @@ constexpr size_t kMaxKeyLength = 255;  // a key buffer's length is one byte
 constexpr size_t kMaxSegments = 255;   // so a whole description fits 4096 bytes
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr uint64_t kCompactFloor = 64 * 1024;  // smaller logs are never worth rewriting
+constexpr uint64_t kLastId = 0xFFFFFFFFu;
+constexpr int kOpenTries = 8;  // opens that found the name renamed over, before giving up
 
 }  // namespace
 
@@ -27,6 +31,7 @@ Status statusOf(FsStatus s) noexcept {
         case doserr::kPathNotFound:
         case doserr::kInvalidDrive: return status::kFileNotFound;
         case doserr::kAccessDenied: return status::kAccessDenied;
+        case doserr::kSharingViolation: return status::kFileInUse;
         default: return status::kDiskError;
     }
 }
@@ -39,31 +44,42 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The scratch name beside a file, for create and compaction.
-std::string scratchOf(const std::string& path) { return path + ".~rm"; }
+// The scratch name beside a file. Compaction runs only under the file's
+// exclusive hold, so one name serves it; creates, which nothing holds yet,
+// take one per process.
+std::string scratchOf(const std::string& path, bool create) {
+    return create ? path + ".~rm" + std::to_string(::getpid()) : path + ".~rm";
+}
 
 // Writes `bytes` as the whole of a new file at `path`, synced, then renames
-// it over `target` and syncs the directory. The scratch file is removed on
-// failure. `out` receives the new file, open, when asked for.
+// it to `target` and syncs the directory: over the file there (compaction)
+// or, for `create`, only while no file has the name (else kFileExists). The
+// scratch file is removed on failure. `out` receives the new file, open,
+// when asked for.
 Status replaceWith(FileSystem& fs, const std::string& target, std::span<const uint8_t> head,
-                   const std::vector<std::vector<uint8_t>>& chunks, std::unique_ptr<HostFile>* out) {
-    std::string scratch = scratchOf(target);
+                   const std::vector<std::vector<uint8_t>>& chunks, std::unique_ptr<HostFile>* out,
+                   bool create = false) {
+    std::string scratch = scratchOf(target, create);
     fs.remove(scratch);  // a leftover of a crash
     std::unique_ptr<HostFile> f;
     FsStatus s = fs.open(scratch, OpenMode::CreateNew, f);
     if (!s.ok()) return statusOf(s);
+    // Held before it takes the name, so that an opener never finds it free.
+    s = f->hold(true);
     uint64_t at = 0;
-    s = f->write(at, head.data(), head.size());
+    if (s.ok()) s = f->write(at, head.data(), head.size());
     at += head.size();
     for (size_t i = 0; s.ok() && i < chunks.size(); ++i) {
         s = f->write(at, chunks[i].data(), chunks[i].size());
         at += chunks[i].size();
     }
     if (s.ok()) s = f->sync();
-    if (s.ok()) s = fs.rename(scratch, target);
+    if (s.ok()) s = create ? fs.renameNew(scratch, target) : fs.rename(scratch, target);
     if (!s.ok()) {
         f.reset();
         fs.remove(scratch);
+        HostEntry e;
+        if (create && s.kind == FsStatus::DosError && fs.stat(target, e).ok()) return status::kFileExists;
         return statusOf(s);
     }
     s = fs.syncDirectory(directoryOf(target));
@@ -106,7 +122,7 @@ Status RecordStore::create(FileSystem& fs, const std::string& path, const FileDe
     FsStatus s = fs.stat(path, e);
     if (s.ok()) return status::kFileExists;
     if (s.kind != FsStatus::DosError || s.code != doserr::kFileNotFound) return statusOf(s);
-    return replaceWith(fs, path, format::encodeHeader(d), {}, nullptr);
+    return replaceWith(fs, path, format::encodeHeader(d), {}, nullptr, true);
 }
 
 RecordStore::RecordStore(FileSystem& fs, std::string path, std::unique_ptr<HostFile> file, bool readOnly)
@@ -116,19 +132,29 @@ RecordStore::~RecordStore() {
     if (unsynced_ && file_) file_->sync();
 }
 
-Status RecordStore::open(FileSystem& fs, const std::string& path, std::unique_ptr<RecordStore>& out) noexcept {
-    std::unique_ptr<HostFile> f;
-    bool readOnly = false;
-    FsStatus s = fs.open(path, OpenMode::ReadWrite, f);
-    if (s.kind == FsStatus::DosError && s.code == doserr::kAccessDenied) {
-        readOnly = true;
-        s = fs.open(path, OpenMode::Read, f);
+// Opens and holds the file. A holder compacting renames a new file over the
+// name and lets the old one go; an open that got the old file and then its
+// hold finds it nameless and opens the name again.
+Status RecordStore::open(FileSystem& fs, const std::string& path, std::unique_ptr<RecordStore>& out,
+                         bool mayWrite) noexcept {
+    for (int tries = 0; tries < kOpenTries; ++tries) {
+        std::unique_ptr<HostFile> f;
+        bool readOnly = !mayWrite;
+        FsStatus s = fs.open(path, readOnly ? OpenMode::Read : OpenMode::ReadWrite, f);
+        if (!readOnly && s.kind == FsStatus::DosError && s.code == doserr::kAccessDenied) {
+            readOnly = true;
+            s = fs.open(path, OpenMode::Read, f);
+        }
+        if (s.ok()) s = f->hold(!readOnly);
+        if (!s.ok()) return statusOf(s);
+        FileIdentity id;
+        if (f->identity(id) && !id.named) continue;
+        std::unique_ptr<RecordStore> store(new RecordStore(fs, path, std::move(f), readOnly));
+        if (Status st = store->load()) return st;
+        out = std::move(store);
+        return status::kOk;
     }
-    if (!s.ok()) return statusOf(s);
-    std::unique_ptr<RecordStore> store(new RecordStore(fs, path, std::move(f), readOnly));
-    if (Status st = store->load()) return st;
-    out = std::move(store);
-    return status::kOk;
+    return status::kFileInUse;
 }
 
 void RecordStore::setUpKeys() {
@@ -156,8 +182,33 @@ int RecordStore::keyOfSegment(size_t segment) const noexcept {
     return -1;
 }
 
-// Reads the header, then replays the log up to its first unsound entry; the
-// rest (a torn append) is cut off when the file may be written.
+namespace {
+
+// Whether the bytes from an entry that fails its check to the end of the
+// file can be the last entry torn by a crash (nothing sound after it).
+// `rest` is all of them; a torn entry is at most one insert long.
+bool tornTail(std::span<const uint8_t> rest, size_t recordLength) {
+    const size_t shortest = format::entrySize(format::EntryKind::Delete, recordLength);
+    const size_t longest = format::entrySize(format::EntryKind::Insert, recordLength);
+    if (rest.size() > longest) return false;
+    format::Entry e;
+    size_t need = 0;
+    // A head that reads sound gives the entry's length: torn only when the
+    // entry reaches the end.
+    if (format::decodeEntry(rest.first(std::min(rest.size(), format::kEntryHead)), recordLength, e, need) !=
+        format::EntryCheck::Bad)
+        return need >= rest.size();
+    // A broken head hides the length: a delete followed by another entry
+    // would be damage; only bytes that hold no entry after one are torn.
+    if (rest.size() < 2 * shortest) return true;
+    return format::decodeEntry(rest.subspan(shortest), recordLength, e, need) == format::EntryCheck::Bad;
+}
+
+}  // namespace
+
+// Reads the header, then replays the whole log. Only a torn last entry may
+// fail: it is dropped (and cut off when the file may be written). Any other
+// failing or unfitting entry makes the open fail with the file untouched.
 Status RecordStore::load() noexcept {
     uint64_t size = 0;
     if (!file_->size(size).ok()) return status::kDiskError;
@@ -182,28 +233,35 @@ Status RecordStore::load() noexcept {
     uint64_t at = headerBytes_;
     uint64_t chunkAt = at;
     buf.clear();
-    for (;;) {
+    while (at < size) {
         std::span<const uint8_t> avail(buf.data() + (at - chunkAt), buf.size() - (at - chunkAt));
         format::Entry e;
         size_t need = 0;
         format::EntryCheck ec = format::decodeEntry(avail, desc_.recordLength, e, need);
         if (ec == format::EntryCheck::NeedMore) {
-            if (at + need > size) break;  // torn
+            if (at + need > size) break;  // torn: the entry runs past the end
             size_t n = size_t(std::min<uint64_t>(std::max(kReadChunk, need), size - at));
             buf.resize(n);
             if (!file_->read(at, buf.data(), n, got).ok()) return status::kDiskError;
             buf.resize(got);
             chunkAt = at;
-            if (got < need) break;
+            if (got < need) return status::kDiskError;  // the file shrank under us
             continue;
         }
-        if (ec == format::EntryCheck::Bad) break;
+        if (ec == format::EntryCheck::Bad) {
+            if (size - at > format::entrySize(format::EntryKind::Insert, desc_.recordLength))
+                return status::kDamagedFile;
+            std::vector<uint8_t> rest(size_t(size - at));
+            if (!file_->read(at, rest.data(), rest.size(), got).ok() || got != rest.size()) return status::kDiskError;
+            if (!tornTail(rest, desc_.recordLength)) return status::kDamagedFile;
+            break;
+        }
         bool sound = false;
         uint64_t payloadAt = at + format::kEntryHead;
         std::vector<uint8_t> old;
         switch (e.kind) {
             case format::EntryKind::Insert:
-                sound = e.id != 0 && !exists(e.id) && fitsKeys(e.payload, e.id);
+                sound = e.id != 0 && e.id >= nextId_ && fitsKeys(e.payload, e.id);
                 if (sound) {
                     addKeys(e.payload, e.id);
                     where_[e.id] = payloadAt;
@@ -225,8 +283,8 @@ Status RecordStore::load() noexcept {
                 }
                 break;
         }
-        if (!sound) break;
-        nextId_ = std::max(nextId_, RecordId(e.id + 1));
+        if (!sound) return status::kDamagedFile;
+        nextId_ = std::max<uint64_t>(nextId_, uint64_t(e.id) + 1);
         at += e.size;
     }
     end_ = at;
@@ -341,7 +399,8 @@ Status RecordStore::append(format::EntryKind kind, RecordId id, std::span<const 
 
 Status RecordStore::insert(std::span<const uint8_t> record, RecordId* id) noexcept {
     if (record.size() != desc_.recordLength) return status::kBadDataLength;
-    RecordId fresh = nextId_;
+    if (nextId_ > kLastId) return status::kIdsUsedUp;
+    RecordId fresh = RecordId(nextId_);
     if (!fitsKeys(record, fresh)) return status::kDuplicateKey;
     uint64_t at = 0;
     if (Status st = append(format::EntryKind::Insert, fresh, record, at)) return st;
@@ -431,6 +490,98 @@ Status RecordStore::close() noexcept {
     if (Status st = flush()) return st;
     if (!readOnly_ && !broken_ && end_ > kCompactFloor && end_ > 2 * liveBytes()) return compact();
     return status::kOk;
+}
+
+}  // namespace pc::rm
+
+// ---- salvage ------------------------------------------------------------------
+
+namespace pc::rm {
+
+namespace {
+
+std::string idText(RecordId id) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08Xh", unsigned(id));
+    return b;
+}
+
+}  // namespace
+
+Status salvage(FileSystem& fs, const std::string& from, const std::string& to, SalvageReport& report) noexcept {
+    report = SalvageReport{};
+    std::unique_ptr<HostFile> f;
+    FsStatus s = fs.open(from, OpenMode::Read, f);
+    if (s.ok()) s = f->hold(false);
+    if (!s.ok()) return statusOf(s);
+    uint64_t size = 0;
+    if (!f->size(size).ok()) return status::kDiskError;
+    std::vector<uint8_t> b(size_t(size), 0);
+    size_t got = 0;
+    if (!f->read(0, b.data(), b.size(), got).ok() || got != b.size()) return status::kDiskError;
+    FileDescription d;
+    size_t at = 0;
+    if (format::decodeHeader(b, d, at) != format::HeaderCheck::Ok || checkDescription(d) != status::kOk)
+        return status::kNotOurFile;
+
+    // Replay what reads sound, record by record; past a stretch that does
+    // not, go on at the next offset where a sound entry starts.
+    std::map<RecordId, std::vector<uint8_t>> live;
+    std::map<RecordId, uint64_t> insertedAt;
+    auto lose = [&](uint64_t offset, uint64_t bytes, std::string why) {
+        report.lost.push_back({offset, bytes, std::move(why)});
+    };
+    std::span<const uint8_t> all(b);
+    while (at < b.size()) {
+        format::Entry e;
+        size_t need = 0;
+        if (format::decodeEntry(all.subspan(at), d.recordLength, e, need) != format::EntryCheck::Ok) {
+            size_t next = at + 1;
+            while (next < b.size() && format::decodeEntry(all.subspan(next), d.recordLength, e, need) != format::EntryCheck::Ok)
+                ++next;
+            lose(at, next - at, next == b.size() ? "unreadable to the end of the file" : "unreadable");
+            at = next;
+            continue;
+        }
+        std::vector<uint8_t> payload(e.payload.begin(), e.payload.end());
+        switch (e.kind) {
+            case format::EntryKind::Insert:
+                if (e.id == 0 || insertedAt.count(e.id)) {
+                    lose(at, e.size, "insert of record " + idText(e.id) + " that the file already had");
+                    break;
+                }
+                insertedAt[e.id] = at;
+                live[e.id] = std::move(payload);
+                break;
+            case format::EntryKind::Update:
+                // A whole record: it stands even where its insert was lost.
+                insertedAt.emplace(e.id, at);
+                live[e.id] = std::move(payload);
+                break;
+            case format::EntryKind::Delete: live.erase(e.id); break;
+        }
+        at += e.size;
+    }
+    f.reset();
+
+    if (Status st = RecordStore::create(fs, to, d)) return st;
+    std::unique_ptr<RecordStore> out;
+    if (Status st = RecordStore::open(fs, to, out)) return st;
+    out->beginBatch();
+    for (const auto& [id, record] : live) {
+        Status st = out->insert(record);
+        if (st == status::kDuplicateKey) {
+            lose(insertedAt[id] + format::kEntryHead, record.size(),
+                 "record " + idText(id) + ": its value in a unique key is another record's");
+            continue;
+        }
+        if (st) return st;
+        ++report.records;
+    }
+    if (Status st = out->flush()) return st;
+    std::sort(report.lost.begin(), report.lost.end(),
+              [](const SalvageReport::Lost& a, const SalvageReport::Lost& b) { return a.offset < b.offset; });
+    return out->close();
 }
 
 }  // namespace pc::rm

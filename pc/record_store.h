@@ -6,9 +6,16 @@
 // built in memory at open. Every change is one appended entry, synced before
 // the call returns, so a crash leaves the file with every acknowledged change
 // and at most a torn last entry, which the next open drops (and cuts off).
-// A file only ever changes as a whole otherwise: create and compaction write
-// a temporary file, sync it, and rename it over the name, then sync the
+// Any other entry that fails its check, or that does not fit what came
+// before it, is damage: the open fails with kDamagedFile and leaves the file
+// as it is; salvage() copies what is sound into a new file and says what was
+// lost. A file only ever changes as a whole otherwise: create and compaction
+// write a temporary file, sync it, and rename it over the name, then sync the
 // directory.
+//
+// One store holds its file while open: a writer alone, readers together (a
+// host lock on the open file, so other processes and other opens in this one
+// are kept out alike); an open that meets a holder fails with kFileInUse.
 //
 // Batches: between beginBatch() and flush() changes are written but not
 // synced, for filling big files quickly; they are durable once flush()
@@ -17,7 +24,9 @@
 // compacts when more than half the log is dead.
 //
 // Record ids start at 1, are never reused while the file lives, and survive
-// compaction. Nothing here throws; failures are record-manager statuses.
+// compaction; after FFFFFFFFh an insert gives kIdsUsedUp (a salvaged copy
+// numbers its records afresh). Nothing here throws; failures are
+// record-manager statuses.
 #pragma once
 #include <map>
 #include <memory>
@@ -45,8 +54,10 @@ class RecordStore {
 public:
     // A new file at `path` holding no record; kFileExists when the name exists.
     static Status create(FileSystem& fs, const std::string& path, const FileDescription& d) noexcept;
-    // Opens an existing file (read only when the host refuses writing).
-    static Status open(FileSystem& fs, const std::string& path, std::unique_ptr<RecordStore>& out) noexcept;
+    // Opens an existing file, read only when `mayWrite` is false or the host
+    // refuses writing.
+    static Status open(FileSystem& fs, const std::string& path, std::unique_ptr<RecordStore>& out,
+                       bool mayWrite = true) noexcept;
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -114,11 +125,29 @@ private:
     std::unordered_map<RecordId, uint64_t> where_;  // live record -> its payload's offset
     uint64_t headerBytes_ = 0;
     uint64_t end_ = 0;           // the end of the sound log
-    RecordId nextId_ = 1;
+    uint64_t nextId_ = 1;        // past FFFFFFFFh when every id is used
     bool readOnly_ = false;
     bool broken_ = false;        // a failed write could not be undone: no more changes
     bool batching_ = false;
     bool unsynced_ = false;
 };
+
+// What salvage() found: the records copied, and every part of the old file
+// that did not make it into the new one.
+struct SalvageReport {
+    uint32_t records = 0;  // in the new file
+    struct Lost {
+        uint64_t offset = 0, bytes = 0;
+        std::string why;
+    };
+    std::vector<Lost> lost;  // in file order
+};
+
+// Copies every record that the sound entries of the file at `from` leave
+// live into a new file at `to` (kFileExists if the name exists), numbered
+// afresh in their old order. Unreadable stretches, entries that do not fit
+// and records a unique key refuses go into the report. `from` is only read;
+// a writer holding it gives kFileInUse, a bad header kNotOurFile.
+Status salvage(FileSystem& fs, const std::string& from, const std::string& to, SalvageReport& report) noexcept;
 
 }  // namespace pc::rm

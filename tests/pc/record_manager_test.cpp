@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "pc/record_format.h"
+#include "pc/record_store.h"
 
 namespace {
 
@@ -246,6 +247,87 @@ TEST_F(RecordManagerTest, ResetClosesEveryOpenFile) {
     m.reset(pc::Adapter::VgaColour, clock, front, files);
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(m.device<RecordManager>()->openFiles(), 0u);
+}
+
+// One file under two names in one model (the second a host link to the
+// first) is one file: opens share its records, whichever name came first,
+// and the link's open reads but does not write.
+TEST_F(RecordManagerTest, AFileOpenedAlsoThroughALinkIsOneFileAndTakesNoWritesThere) {
+    for (bool linkFirst : {false, true}) {
+        SCOPED_TRACE(linkFirst ? "the link opened first" : "the name opened first");
+        fs::remove(dir.path + "/PARTS.DAT");
+        fs::remove(dir.path + "/LINK.DAT");
+        createParts();
+        fs::create_symlink("PARTS.DAT", dir.path + "/LINK.DAT");
+        const uint16_t byName = 0x3100, byLink = 0x3180;
+        for (uint16_t at : linkFirst ? std::vector<uint16_t>{byLink, byName} : std::vector<uint16_t>{byName, byLink}) {
+            position = at;
+            ASSERT_EQ(call(op::kOpen, 0, at == byName ? "PARTS.DAT" : "LINK.DAT").status, status::kOk);
+        }
+        position = byName;
+        ASSERT_EQ(insert("BOLTAA.."), status::kOk);
+        position = byLink;
+        EXPECT_EQ(call(op::kReadFirst, 100).status, status::kOk);
+        EXPECT_EQ(data(8), "BOLTAA..");
+        EXPECT_EQ(insert("NUT AA.."), status::kAccessDenied);
+        EXPECT_EQ(call(op::kDelete, 0).status, status::kAccessDenied);
+        position = byName;
+        ASSERT_EQ(insert("PIN BB.."), status::kOk);
+        position = byLink;
+        EXPECT_EQ(call(op::kReadNext, 100).status, status::kOk) << "the link's open sees the later insert";
+        EXPECT_EQ(data(8), "PIN BB..");
+        for (uint16_t at : {byName, byLink}) {
+            position = at;
+            EXPECT_EQ(call(op::kClose, 0).status, status::kOk);
+        }
+        ASSERT_EQ(call(op::kOpen, 0, "PARTS.DAT").status, status::kOk);
+        Result r = call(op::kStatistics, 4096);
+        ASSERT_EQ(r.status, status::kOk);
+        EXPECT_EQ(format::get32(reinterpret_cast<const uint8_t*>(data(10).data()) + 6), 2u);
+        EXPECT_EQ(call(op::kClose, 0).status, status::kOk);
+    }
+}
+
+// A link on drive C: to a record file elsewhere: it reads, but no write
+// leaves the drive through it.
+TEST_F(RecordManagerTest, ALinkToAFileOutsideTheDriveReadsButIsNeverWritten) {
+    ScratchDir outside{"rmoutside"};
+    const std::string real = outside.path + "/REC.DAT";
+    {
+        FileDescription d{8, 512, 0, {{1, 4, 0}}};
+        ASSERT_EQ(RecordStore::create(files, real, d), status::kOk);
+        std::unique_ptr<RecordStore> s;
+        ASSERT_EQ(RecordStore::open(files, real, s), status::kOk);
+        ASSERT_EQ(s->insert(std::vector<uint8_t>{'B', 'O', 'L', 'T', 'A', 'A', '.', '.'}), status::kOk);
+    }
+    const uintmax_t size = fs::file_size(real);
+    fs::create_symlink(real, dir.path + "/LREC.DAT");
+    ASSERT_EQ(call(op::kOpen, 0, "C:\\LREC.DAT").status, status::kOk);
+    EXPECT_EQ(call(op::kReadEqual, 100, "BOLT").status, status::kOk);
+    EXPECT_EQ(data(8), "BOLTAA..");
+    EXPECT_EQ(insert("NUT AA.."), status::kAccessDenied);
+    EXPECT_EQ(call(op::kReadFirst, 100).status, status::kOk);
+    putData({'B', 'O', 'L', 'T', 'C', 'C', '.', '.'});
+    EXPECT_EQ(call(op::kUpdate, 8).status, status::kAccessDenied);
+    EXPECT_EQ(call(op::kClose, 0).status, status::kOk);
+    EXPECT_EQ(fs::file_size(real), size);
+    EXPECT_TRUE(fs::is_symlink(dir.path + "/LREC.DAT"));
+}
+
+TEST_F(RecordManagerTest, AFileAnotherProgramHoldsGivesStatus85AndIsLeftAsItWas) {
+    createParts();
+    const std::string path = dir.path + "/PARTS.DAT";
+    std::unique_ptr<RecordStore> other;  // another open file description, as another program has
+    ASSERT_EQ(RecordStore::open(files, path, other), status::kOk);
+    ASSERT_EQ(other->insert(std::vector<uint8_t>{'B', 'O', 'L', 'T', 'A', 'A', '.', '.'}), status::kOk);
+    const uintmax_t size = fs::file_size(path);
+    EXPECT_EQ(call(op::kOpen, 0, "PARTS.DAT").status, status::kFileInUse);
+    EXPECT_EQ(call(op::kReadFirst, 100).status, status::kNotOpen) << "the position block names nothing";
+    EXPECT_EQ(fs::file_size(path), size);
+    other.reset();
+    ASSERT_EQ(call(op::kOpen, 0, "PARTS.DAT").status, status::kOk);
+    EXPECT_EQ(call(op::kReadFirst, 100).status, status::kOk);
+    EXPECT_EQ(data(8), "BOLTAA..");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "pc/record_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -56,6 +58,18 @@ struct RecordStoreTest : ::testing::Test {
         return names;
     }
     uint64_t fileSize() { return fs::file_size(path); }
+    std::string bytes() {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void writeBytes(const std::string& b) { std::ofstream(path, std::ios::binary | std::ios::trunc) << b; }
+    // Appends one entry made by hand, checksum and all.
+    void appendEntry(format::EntryKind kind, RecordId id, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> e;
+        format::encodeEntry(e, kind, id, payload);
+        std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(e.data()),
+                                                                    std::streamsize(e.size()));
+    }
     std::vector<std::string> entries() {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
@@ -194,6 +208,11 @@ TEST_F(RecordStoreTest, ATornOrDamagedLastEntryIsDroppedAtOpen) {
              f.seekp(std::streamoff(at + 14));
              f.put(char(ch ^ 0x20));
          }},
+        {"its bytes never written (zeros)", [](const std::string& p, uint64_t at, uint64_t n) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(std::streamoff(at));
+             f << std::string(size_t(n - at), '\0');
+         }},
     };
     for (const Case& c : cases) {
         fs::remove(path);
@@ -215,6 +234,103 @@ TEST_F(RecordStoreTest, ATornOrDamagedLastEntryIsDroppedAtOpen) {
         s = openStore();
         EXPECT_EQ(inOrder(*s, 0), (std::vector<std::string>{"BOLT", "CAP ", "NUT "})) << c.how;
     }
+}
+
+// Entries are synced one by one, so a crash can tear only the last: any
+// other entry that fails its check is damage, and the open refuses the file
+// without changing a byte of it.
+TEST_F(RecordStoreTest, DamageBeforeTheLastEntryFailsTheOpenAndLeavesTheFile) {
+    auto s = createAndOpen();
+    RecordId bolt = 0, nut = 0, pin = 0;
+    ASSERT_EQ(s->insert(rec("BOLT", "AA"), &bolt), status::kOk);
+    ASSERT_EQ(s->insert(rec("NUT ", "AA"), &nut), status::kOk);
+    ASSERT_EQ(s->remove(nut), status::kOk);
+    ASSERT_EQ(s->insert(rec("PIN ", "BB"), &pin), status::kOk);
+    ASSERT_EQ(s->update(bolt, rec("BOLT", "CC")), status::kOk);
+    ASSERT_EQ(s->remove(pin), status::kOk);
+    ASSERT_EQ(s->insert(rec("CAP ", "AA")), status::kOk);
+    uint64_t lastAt = fileSize();
+    ASSERT_EQ(s->insert(rec("AXLE", "BB")), status::kOk);
+    s.reset();
+    const std::string original = bytes();
+    const size_t first = format::headerSize(parts().segments.size());
+
+    std::vector<std::string> wrong;
+    size_t flips = 0;
+    std::string damaged = original;
+    for (size_t at = first; at < lastAt; ++at) {
+        for (int bit = 0; bit < 8; ++bit, ++flips) {
+            damaged[at] = char(original[at] ^ (1 << bit));
+            {
+                std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(std::streamoff(at));
+                f.put(damaged[at]);
+            }
+            std::unique_ptr<RecordStore> d;
+            Status st = RecordStore::open(files, path, d);
+            if (st != status::kDamagedFile || bytes() != damaged) {
+                wrong.push_back("byte " + std::to_string(at) + " bit " + std::to_string(bit) + ": status " +
+                                std::to_string(st) + ", " + std::to_string(fileSize()) + " bytes left");
+                writeBytes(damaged);
+            }
+        }
+        damaged[at] = original[at];
+        writeBytes(damaged);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << flips << " flips, the first: " << wrong.front();
+    ASSERT_TRUE(bytes() == original);
+    s = openStore();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(inOrder(*s, 0), (std::vector<std::string>{"AXLE", "BOLT", "CAP "})) << "the sound file opens";
+}
+
+// An entry whose checksum holds but which does not fit what came before
+// was not written by this store as it stands: the open refuses the file.
+TEST_F(RecordStoreTest, AnEntryThatDoesNotFitTheFileFailsTheOpenEvenAsTheLast) {
+    struct Case {
+        const char* what;
+        format::EntryKind kind;
+        RecordId id;
+        std::vector<uint8_t> payload;
+    } cases[] = {
+        {"insert of a live id", format::EntryKind::Insert, 1, rec("CAP ", "AA")},
+        {"insert of id 0", format::EntryKind::Insert, 0, rec("CAP ", "AA")},
+        {"insert of a taken unique value", format::EntryKind::Insert, 7, rec("BOLT", "AA")},
+        {"update of an id never inserted", format::EntryKind::Update, 9, rec("CAP ", "AA")},
+        {"delete of an id never inserted", format::EntryKind::Delete, 9, {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path);
+        auto s = createAndOpen();
+        ASSERT_EQ(s->insert(rec("BOLT", "AA")), status::kOk);
+        ASSERT_EQ(s->insert(rec("NUT ", "AA")), status::kOk);
+        s.reset();
+        appendEntry(c.kind, c.id, c.payload);
+        const std::string before = bytes();
+        std::unique_ptr<RecordStore> d;
+        EXPECT_EQ(RecordStore::open(files, path, d), status::kDamagedFile) << c.what;
+        EXPECT_TRUE(bytes() == before) << c.what << ": the file changed";
+    }
+}
+
+TEST_F(RecordStoreTest, RecordIdsStopAtTheLastAndNeverWrapToZero) {
+    std::vector<uint8_t> head = format::encodeHeader(parts());
+    writeBytes(std::string(head.begin(), head.end()));
+    appendEntry(format::EntryKind::Insert, 0xFFFFFFFE, rec("BOLT", "AA"));
+    auto s = openStore();
+    ASSERT_TRUE(s);
+    RecordId id = 0;
+    EXPECT_EQ(s->insert(rec("NUT ", "AA"), &id), status::kOk);
+    EXPECT_EQ(id, 0xFFFFFFFFu);
+    const std::string full = bytes();
+    EXPECT_EQ(s->insert(rec("PIN ", "BB"), &id), status::kIdsUsedUp);
+    EXPECT_EQ(s->records(), 2u);
+    EXPECT_EQ(bytes(), full) << "the refused insert wrote nothing";
+    s.reset();
+    s = openStore();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(inOrder(*s, 0), (std::vector<std::string>{"BOLT", "NUT "}));
+    EXPECT_EQ(s->insert(rec("PIN ", "BB")), status::kIdsUsedUp) << "after a reopen too";
 }
 
 TEST_F(RecordStoreTest, CompactionKeepsEveryLiveRecordAndShrinksTheFile) {
@@ -271,6 +387,7 @@ struct FaultyFiles final : pc::FileSystem {
     pc::HostFileSystem& host;
     bool refuseWriting = false;
     int failingSyncs = 0;
+    int hiddenStats = 0;  // stats that find nothing, as before another program made the file
     explicit FaultyFiles(pc::HostFileSystem& h) : host(h) {}
 
     struct File final : pc::HostFile {
@@ -285,12 +402,17 @@ struct FaultyFiles final : pc::FileSystem {
             if (owner.failingSyncs > 0 && owner.failingSyncs--) return pc::FsStatus::critical(12);
             return inner->sync();
         }
+        pc::FsStatus hold(bool exclusive) override { return inner->hold(exclusive); }
+        bool identity(pc::FileIdentity& id) override { return inner->identity(id); }
     };
     pc::DriveKind drive(int n) const override { return host.drive(n); }
     std::string root(int n) const override { return host.root(n); }
     std::string startDirectory(int n) const override { return host.startDirectory(n); }
     pc::FsStatus list(const std::string& d, std::vector<pc::HostEntry>& out) override { return host.list(d, out); }
-    pc::FsStatus stat(const std::string& p, pc::HostEntry& out) override { return host.stat(p, out); }
+    pc::FsStatus stat(const std::string& p, pc::HostEntry& out) override {
+        if (hiddenStats > 0 && hiddenStats--) return pc::FsStatus::dos(pc::doserr::kFileNotFound);
+        return host.stat(p, out);
+    }
     pc::FsStatus makeDirectory(const std::string& p) override { return host.makeDirectory(p); }
     pc::FsStatus removeDirectory(const std::string& p) override { return host.removeDirectory(p); }
     pc::FsStatus open(const std::string& p, pc::OpenMode mode, std::unique_ptr<pc::HostFile>& f) override {
@@ -301,6 +423,7 @@ struct FaultyFiles final : pc::FileSystem {
         return s;
     }
     pc::FsStatus rename(const std::string& a, const std::string& b) override { return host.rename(a, b); }
+    pc::FsStatus renameNew(const std::string& a, const std::string& b) override { return host.renameNew(a, b); }
     pc::FsStatus remove(const std::string& p) override { return host.remove(p); }
     pc::FsStatus syncDirectory(const std::string& d) override { return host.syncDirectory(d); }
 };
@@ -341,6 +464,87 @@ TEST_F(RecordStoreTest, AFileTheHostWillNotLetUsWriteOpensForReadingOnly) {
     EXPECT_EQ(s->update(id, rec("BOLT", "BB")), status::kAccessDenied);
     EXPECT_EQ(s->remove(id), status::kAccessDenied);
     EXPECT_EQ(s->records(), 1u);
+}
+
+// Another program creates the file between the look that found the name
+// free and the rename that gives the new file its name: the other's file,
+// and what is already in it, stays.
+TEST_F(RecordStoreTest, CreateNeverReplacesAFileThatAppearedMeanwhile) {
+    auto other = createAndOpen();
+    ASSERT_EQ(other->insert(rec("BOLT", "AA")), status::kOk);
+    const std::string before = bytes();
+    FaultyFiles late(files);
+    late.hiddenStats = 1;
+    EXPECT_EQ(RecordStore::create(late, path, FileDescription{8, 512, 0, {{1, 8, 0}}}), status::kFileExists);
+    EXPECT_TRUE(bytes() == before) << "the file was replaced";
+    EXPECT_EQ(entries(), std::vector<std::string>{"PARTS.DAT"}) << "no scratch file left";
+    EXPECT_EQ(other->insert(rec("NUT ", "AA")), status::kOk);
+    other.reset();
+    EXPECT_EQ(inOrder(*openStore(), 0), (std::vector<std::string>{"BOLT", "NUT "}));
+}
+
+// A second store on a file that one holds, a writer on either side, is
+// refused with 85 until the first closes; readers share.
+TEST_F(RecordStoreTest, ASecondOpenerOfAFileInUseIsRefusedUntilTheFirstCloses) {
+    createAndOpen().reset();
+    FaultyFiles readOnly(files);
+    readOnly.refuseWriting = true;
+    struct Case {
+        const char* what;
+        pc::FileSystem* first;
+        pc::FileSystem* second;
+        Status status;
+    } cases[] = {
+        {"a writer, then a writer", &files, &files, status::kFileInUse},
+        {"a writer, then a reader", &files, &readOnly, status::kFileInUse},
+        {"a reader, then a writer", &readOnly, &files, status::kFileInUse},
+        {"a reader, then a reader", &readOnly, &readOnly, status::kOk},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<RecordStore> a, b;
+        ASSERT_EQ(RecordStore::open(*c.first, path, a), status::kOk) << c.what;
+        EXPECT_EQ(RecordStore::open(*c.second, path, b), c.status) << c.what;
+        if (c.status != status::kOk) {
+            EXPECT_FALSE(b) << c.what;
+            a.reset();
+            EXPECT_EQ(RecordStore::open(*c.second, path, b), status::kOk) << c.what << ": once the first closed";
+        }
+    }
+}
+
+// Two processes: while one holds the file the other is kept out, and what
+// the first wrote is all there once it has closed.
+TEST_F(RecordStoreTest, AnotherProcessHoldingTheFileKeepsThisOneOutAndLosesNothing) {
+    createAndOpen().reset();
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::unique_ptr<RecordStore> s;
+        char st = char(RecordStore::open(files, path, s));
+        char go = 0;
+        bool ok = ::write(toParent[1], &st, 1) == 1 && ::read(toChild[0], &go, 1) == 1 && s &&
+                  s->insert(rec("CHLD", "AA")) == status::kOk;
+        s.reset();
+        ::_exit(ok ? 0 : 1);
+    }
+    char childStatus = -1;
+    ASSERT_EQ(::read(toParent[0], &childStatus, 1), 1);
+    EXPECT_EQ(childStatus, char(status::kOk));
+    std::unique_ptr<RecordStore> s;
+    EXPECT_EQ(RecordStore::open(files, path, s), status::kFileInUse);
+    EXPECT_FALSE(s);
+    char go = 1;
+    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+    s = openStore();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(inOrder(*s, 0), std::vector<std::string>{"CHLD"});
 }
 
 }  // namespace
