@@ -14,6 +14,9 @@
 #   talker     loadall, started in a folder holding only the user's file,
 #              loads the installed talker into hc11sim and programs the file
 #              (skipped, status 77, when the build made no talker files)
+#   sessions   three loadall sessions in a row, the device set only by
+#              LOADALL_COM2_DEVICE, against one running hc11sim; each tests
+#              the connection and programs the part; srec_cmp checks the image
 #   deb        a Release tree of its own, cpack -G DEB; the package's control
 #              data and contents, its copyright file and changelog, lintian
 #              finds no error (its warnings are printed), and its programs run
@@ -261,6 +264,81 @@ check_talker() {
   echo "loadall took $talkers/PROGE9.MX and programmed blink.s19"
 }
 
+# Three loadall sessions in a row against one running hc11sim, the device
+# named only by LOADALL_COM2_DEVICE (the compiled-in one is another link, which
+# nothing serves): each session tests the connection, then loads a file that
+# rewrites the same EEPROM cells with other bytes (FF cells among them); the
+# simulated part must be reset for each new program by itself. Its image then
+# matches the last file, FF cells included, by srec_cmp.
+check_sessions() {
+  local talkers=$KIT_PREFIX/share/hc11kit/talkers
+  if [ ! -e "$talkers/PROGE9.MX" ]; then
+    echo "no talker files in $talkers: this build makes none, the check is skipped"
+    exit 77
+  fi
+  command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+  command -v srec_cmp >/dev/null || { echo "srec_cmp is not installed: skipped"; exit 77; }
+  local user sim_dir link k i
+  user=$(outside user)
+  sim_dir=$(outside sim)
+  link=$sim_dir/adapter
+  for k in 1 2 3; do
+    # ldaa #k, bra *, then cells that differ from session to session.
+    printf '        org $B600\n        fcb $86,%d,$20,$FE,$%02X,$FF,$%02X\n' \
+      "$k" $((0x10 * k)) $((0xFF - k)) >"$user/s$k.asm"
+    (cd "$user" && "$KIT_PREFIX/bin/hc11-as" "s$k.asm" >/dev/null) || fail "hc11-as s$k.asm"
+    rm "$user/s$k.asm"
+  done
+
+  rm -f "$KIT_LOADALL_LINK"
+  # An A1: its loader ends the download when its RAM is full, not after an
+  # idle line, so a session held up on a busy machine still loads whole.
+  "$KIT_PREFIX/bin/hc11sim" --part A1 --link "$link" --image "$sim_dir/programmed.s19" --verbose \
+    --log "$sim_dir/hc11sim.log" >"$sim_dir/hc11sim.out" 2>&1 &
+  sim=$!
+  sock=kit-sessions-$$
+  trap 'tmux -L "$sock" kill-server 2>/dev/null || true; kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; cleanup' EXIT
+  for i in $(seq 100); do [ -e "$link" ] && break; sleep 0.05; done
+  [ -e "$link" ] || fail "hc11sim made no link: $(cat "$sim_dir/hc11sim.out")"
+
+  count() { grep -c -- "$1" "$sim_dir/hc11sim.log" 2>/dev/null || true; }
+  await_log() {  # await_log TEXT BEFORE: the log holds TEXT more than BEFORE times
+    for i in $(seq 300); do [ "$(count "$1")" -gt "$2" ] && return 0; sleep 0.1; done
+    fail "waited 30 s for \"$1\" in hc11sim's log:"$'\n'"$(tail -20 "$sim_dir/hc11sim.log")"
+  }
+  tmux -L "$sock" -f /dev/null new-session -d -s kit -x 80 -y 25 "sleep 600"
+  for k in 1 2 3; do
+    tmux -L "$sock" respawn-pane -k -t kit \
+      "cd '$user' && env TERM=tmux-256color LOADALL_COM2_DEVICE='$link' '$KIT_LOADALL_PREFIXED'; echo DONE-\$?; sleep 60"
+    tmux_wait "Select the part desired"
+    tmux -L "$sock" send-keys -t kit 1
+    tmux_wait "Part Selected   MC68HC11A1"
+    local jumps talkers_before
+    jumps=$(count "jumped back into the bootstrap loader")
+    tmux -L "$sock" send-keys -t kit T
+    tmux_wait "The HC11 is responding correctly."
+    await_log "jumped back into the bootstrap loader" "$jumps"
+    tmux -L "$sock" send-keys -t kit Enter
+    tmux_wait "Part Selected   MC68HC11A1"
+    talkers_before=$(count "phase: talker")
+    tmux -L "$sock" send-keys -t kit L
+    tmux_wait "Enter file to be downloaded into PROM?"
+    await_log "phase: talker" "$talkers_before"
+    tmux -L "$sock" send-keys -t kit "s$k.s19" Enter
+    tmux_wait "Would you like to continue with this program?"
+    tmux -L "$sock" send-keys -t kit n Enter
+    tmux_wait "DONE-0"
+    echo "session $k: Test and Load of s$k.s19 through LOADALL_COM2_DEVICE=$link"
+  done
+  kill "$sim"
+  wait "$sim" || true
+  [ "$(count "reset: back in the bootstrap loader")" = 2 ] ||
+    fail "expected one reset for each later session:"$'\n'"$(grep reset "$sim_dir/hc11sim.log")"
+  srec_cmp "$user/s3.s19" "$sim_dir/programmed.s19" -crop -over "$user/s3.s19" ||
+    fail "the part does not hold s3.s19"
+  echo "three sessions in a row programmed the part; it holds s3.s19"
+}
+
 check_deb() {
   local tree=$KIT_DEB_TREE
   # A fresh cache, so that the package takes this source's defaults (its
@@ -323,6 +401,6 @@ check_deb() {
 }
 
 case "$check" in
-  install | programs | manpages | consumer | talker | deb) "check_$check" ;;
+  install | programs | manpages | consumer | talker | sessions | deb) "check_$check" ;;
   *) fail "unknown check \"$check\"" ;;
 esac
