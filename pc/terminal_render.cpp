@@ -133,8 +133,11 @@ Terminal::Cursor Terminal::cursorOf(Machine& m) const {
 
 void Terminal::placeCursor(const Cursor& c) {
     if (c.visibility != shownVisibility_) {
-        // Terminals without a "very visible" cursor get the normal one.
-        if (curs_set(c.visibility) == ERR && c.visibility == 2) curs_set(1);
+        // The "very visible" cursor of some terminals (tmux's and screen's
+        // entries) only changes its look and does not undo hiding, so the
+        // normal cursor is shown first; terminals without one keep it.
+        if (c.visibility == 2) curs_set(1);
+        curs_set(c.visibility);
         shownVisibility_ = c.visibility;
     }
     leaveok(stdscr, c.visibility == 0 ? TRUE : FALSE);

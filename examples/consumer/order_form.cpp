@@ -3,13 +3,17 @@
 // and the date routines (util) work out the delivery date and its weekday.
 //
 // On a terminal it runs on the ncurses front end. With --headless it runs on
-// the test front end from a fixed script of keys (part MC68HC711E9, 25 pieces
-// ordered on 03-14-2025) and prints the part list, the form and the result
-// screen as text.
+// the test front end from a fixed script of keys (part MC68HC711E9, 25 pieces,
+// first the date 13-02-2025, which the form refuses, then 03-14-2025) and
+// prints the part list, the refused date, the form and the result screen as
+// text.
 //
 // Screen: row 1 title; part list in a box at rows 4-10; the form at rows
-// 4-8 once the part is chosen; the result at rows 11-13; help on row 25.
+// 4-8 once the part is chosen, a refused date's message on row 10; the result
+// at rows 11-13; help on row 25.
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,10 +31,12 @@
 #include "toolkit/video.h"
 #include "util/date_routines.h"
 #include "util/day_routines.h"
+#include "util/month_names.h"
 
 namespace {
 
-constexpr int16_t kScreen = 0x17, kFrame = 0x1E, kHot = 0x1C, kBar = 0x79, kField = 0x30, kHelp = 0x70;
+constexpr int16_t kScreen = 0x17, kFrame = 0x1E, kHot = 0x1C, kBar = 0x79, kField = 0x30, kHelp = 0x70,
+                  kRefused = 0x4F;
 constexpr int kDeliveryDays = 14;
 
 // The screen as text, row by row, trailing blanks and empty rows at the end left out.
@@ -72,7 +78,31 @@ struct Order {
     std::string part, quantity = "1", date = "01-02-2025";
 };
 
-// The form: quantity and order date, edited until F10 (or any of F1-F10).
+// What keeps a 'MM-DD-YYYY' text from being a calendar date, or the empty
+// text when it is one. The date routines take any numbers (13-02-2025 counts
+// as a day of 2026), so a date is real when its day number, turned back into
+// a date, gives the same month, day and year.
+std::string dateProblem(const std::string& date) {
+    auto digits = [&](size_t at, size_t n) {
+        for (size_t i = at; i < at + n; ++i)
+            if (i >= date.size() || !std::isdigit(static_cast<unsigned char>(date[i]))) return false;
+        return true;
+    };
+    if (date.size() != 10 || !digits(0, 2) || !digits(3, 2) || !digits(6, 4)) return "type every digit";
+    const int month = std::atoi(date.substr(0, 2).c_str()), day = std::atoi(date.substr(3, 2).c_str()),
+              year = std::atoi(date.substr(6).c_str());
+    if (month < 1 || month > 12) return "there is no month " + date.substr(0, 2);
+    if (year < 1) return "there is no year 0000";
+    const std::string back = util::NUM2DATE(util::DATE2NUM(date));
+    if (std::atoi(back.substr(0, 2).c_str()) != month || std::atoi(back.substr(3, 2).c_str()) != day ||
+        std::atoi(back.substr(6).c_str()) != year)
+        return util::MONTHNAM(int16_t(month)) + " " + date.substr(6) + " has no day " + date.substr(3, 2);
+    return "";
+}
+
+// The form: quantity and order date, edited until F10 (or any of F1-F10)
+// leaves it with a real date; a date that is not one is shown as refused and
+// the date field is edited again.
 void editOrder(Order& order) {
     pc::Array<std::string> values(1, {order.quantity, order.date});
     pc::Array<int16_t> rows(1, {6, 8}), cols(1, {26, 26}), keyParams(1, {0, 0});
@@ -90,7 +120,18 @@ void editOrder(Order& order) {
     pc::machine().console().setColor(uint8_t(kField));
     int16_t current = 1, cursor = 1;
     std::string exitKey;
-    entry::FSINPUT(2, values, rows, cols, masks, current, cursor, exitKey, keyParams);
+    for (;;) {
+        entry::FSINPUT(2, values, rows, cols, masks, current, cursor, exitKey, keyParams);
+        const std::string problem = dateProblem(values[2]);
+        if (problem.empty()) break;
+        std::string message = " Not a date: " + values[2] + " (" + problem + "). Correct it, then F10.";
+        message.resize(76, ' ');
+        line(message, 10, 3, kRefused);
+        pc::machine().console().setColor(uint8_t(kField));
+        current = 2;
+        cursor = 1;
+    }
+    line(std::string(76, ' '), 10, 3);
     order.quantity = values[1];
     order.date = values[2];
 }
@@ -144,6 +185,8 @@ int main(int argc, char** argv) {
         keys.then([](pc::Machine&) { printScreen("part list"); });  // the box waits for its key
         keys.text("9");                                      // MC68HC711E9 by its hot key
         keys.text("25").enter();                             // quantity, on to the date
+        keys.text("13022025").ext(pc::scan::kF10);           // no month 13: refused
+        keys.then([](pc::Machine&) { printScreen("refused date"); });
         keys.text("03142025").ext(pc::scan::kF10);           // the order date, F10 takes it
         return run(true);
     }

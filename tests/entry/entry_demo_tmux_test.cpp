@@ -73,6 +73,27 @@ TEST_F(EntryDemoInTmux, TheFormKeepsWhatWasTypedAndReportsTheKeyThatEndedIt) {
     EXPECT_TRUE(waitForText("DONE-0")) << screen();
 }
 
+// The menu hides the cursor; a form field waiting for keys shows it, in the
+// overwrite shape (a block) and the insert shape (a low line) alike.
+TEST_F(EntryDemoInTmux, AFieldWaitingForKeysShowsTheCursorInEitherEditingMode) {
+    auto cursorShown = [&] { return tmux_->display("#{cursor_flag}") == "1"; };
+    EXPECT_TRUE(tmuxtest::pollUntil([&] { return !cursorShown(); })) << "the menu shows the cursor";
+    send("f");
+    ASSERT_TRUE(waitForText("Quantity")) << screen();
+    struct Step {
+        const char* keys;
+        int col;  // where the cursor then waits on row 6
+        const char* mode;
+    };
+    const Step steps[] = {{"", 20, "overwrite"}, {"Insert A", 21, "insert"}, {"Insert B", 22, "overwrite again"}};
+    for (const Step& st : steps) {
+        if (*st.keys) send(st.keys);
+        ASSERT_TRUE(waitForCursor(6, st.col)) << st.mode << ": the cursor is at " << cursor() << "\n" << screen();
+        EXPECT_TRUE(cursorShown()) << "hidden in " << st.mode << " mode";
+    }
+    EXPECT_NE(screen().find("Name           AB"), std::string::npos) << screen();
+}
+
 // Every demo opens from its letter in the menu, ends with its own keys and
 // leaves what came back in the menu's panel.
 TEST_F(EntryDemoInTmux, EachDemoOpensFromTheMenuAndShowsWhatCameBack) {

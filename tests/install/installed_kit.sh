@@ -10,7 +10,8 @@
 #              and its talker folder
 #   manpages   every installed page renders without a warning from groff -ww
 #   consumer   examples/consumer, configured against KIT_PREFIX only, builds,
-#              and its program shows the form when run headless
+#              and its program shows the form when run headless; in tmux the
+#              cursor shows in its fields and a date that is none is refused
 #   talker     loadall, started in a folder holding only the user's file,
 #              loads the installed talker into hc11sim and programs the file
 #              (skipped, status 77, when the build made no talker files)
@@ -201,8 +202,37 @@ check_consumer() {
   expect_in "$out" "│ MC68HC711E9              │" "the pick-list box"
   expect_in "$out" "Order date (MM-DD-YYYY) 03-14-2025" "the form"
   expect_in "$out" "Quantity             25" "the form"
+  expect_in "$out" "Not a date: 13-02-2025 (there is no month 13). Correct it, then F10." "the refused date"
   expect_in "$out" "Delivery in 14 days: Friday, 03-28-2025" "the result"
   echo "$out"
+  if command -v tmux >/dev/null; then
+    order_form_in_tmux "$build/order_form"
+  else
+    echo "tmux is not installed: the form was not tried on a terminal"
+  fi
+}
+
+# The order form on a terminal: the cursor shows where a field waits for keys
+# (the very visible cursor of tmux's entry alone would leave it hidden), a
+# day the month does not have is refused, and the corrected date is taken.
+order_form_in_tmux() {
+  local program=$1
+  sock=kit-installed-$$
+  trap 'tmux -L "$sock" kill-server 2>/dev/null || true; cleanup' EXIT
+  tmux -L "$sock" -f /dev/null new-session -d -s kit -x 80 -y 25 \
+    "cd '$(outside form)' && env TERM=tmux-256color '$program'; echo DONE-\$?; sleep 60"
+  tmux_wait "MC68HC711E9"
+  tmux -L "$sock" send-keys -t kit 9
+  tmux_wait "Quantity"
+  tmux_cursor_at 25,5 "the quantity field"
+  tmux -L "$sock" send-keys -t kit 2 5 Enter 0 2 3 0 2 0 2 5 F10
+  tmux_wait "Not a date: 02-30-2025 (February 2025 has no day 30)"
+  tmux_cursor_at 25,7 "the refused date"
+  tmux -L "$sock" send-keys -t kit 0 3 1 4 F10
+  tmux_wait "Delivery in 14 days: Friday, 03-28-2025"
+  tmux -L "$sock" send-keys -t kit x
+  tmux_wait "DONE-0"
+  echo "on a terminal the form showed its cursor in the fields and refused 02-30-2025"
 }
 
 # tmux server of this check's own; the pane runs loadall in the user's folder.
@@ -213,6 +243,17 @@ tmux_wait() {
     sleep 0.1
   done
   fail "waited 30 s for \"$text\"; the screen:"$'\n'"$(tmux -L "$sock" capture-pane -p -t kit 2>&1)"
+}
+
+# The cursor shows at x,y (tmux counts from 0) within 30 s; WHAT names the place.
+tmux_cursor_at() {
+  local want=$1 what=$2 i got
+  for i in $(seq 300); do
+    got=$(tmux -L "$sock" display -p -t kit '#{cursor_flag} #{cursor_x},#{cursor_y}')
+    [ "$got" = "1 $want" ] && return 0
+    sleep 0.1
+  done
+  fail "in $what the cursor should show at $want; tmux gives flag and place \"$got\""
 }
 
 check_talker() {

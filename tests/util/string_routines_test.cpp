@@ -68,7 +68,9 @@ TEST(Replace, ReplacesEverywhereAndSearchesReplacedTextAgain) {
     } cases[] = {
         {"aab", "ab", "b", "b", 2},           // restart from the first character
         {"ab ab", "ab", "c", "c c", 2},
-        {"abc", "b", "b", "abc", 1},          // search equal to the replacement: counted, goes on after it
+        {"abc", "b", "b", "abc", 0},          // search equal to the replacement: nothing to do
+        {"a b", " ", " ", "a b", 0},          // ... even where the search could use the appended blank
+        {"a b", "b ", "b ", "a b", 0},
         {"abc", "x", "y", "abc", 0},
         {"abc", "", "x", "abc", 0},           // an empty search changes nothing
         {"aXa", "a", "aa", "aaXaa", 2},       // replacement holds the search: go on after it
@@ -97,13 +99,19 @@ TEST(Replace, GrowingReplacementStopsBeforeTheTextPassesTheLongestText) {
     EXPECT_NE(text.find("ab"), std::string::npos) << "stopped by the length limit, not for want of matches";
 }
 
-TEST(Replace, CountStopsAtTheLargestIntegerInsteadOfWrapping) {
-    // Moving 200 b's in front of 200 a's takes 40000 swaps.
+TEST(Replace, CountWrapsLikeTheCallersIntegerAndEveryReplacementIsMade) {
+    // Moving 200 b's in front of 200 a's takes 200 * 200 swaps, more than the count holds.
     std::string text = std::string(200, 'a') + std::string(200, 'b');
     int16_t count = 0;
     util::REPLACE(text, "ab", "ba", count);
-    EXPECT_EQ(count, 32767);
-    EXPECT_EQ(text.size(), 400u);
+    EXPECT_EQ(text, std::string(200, 'b') + std::string(200, 'a'));
+    EXPECT_EQ(count, static_cast<int16_t>(200 * 200));
+
+    pc::Array<std::string> texts(1, {std::string(150, 'a') + std::string(150, 'b'), std::string(150, 'a') + "b"});
+    util::REPLACEA(texts, "ab", "ba", count);
+    EXPECT_EQ(texts[1], std::string(150, 'b') + std::string(150, 'a'));
+    EXPECT_EQ(texts[2], "b" + std::string(150, 'a'));
+    EXPECT_EQ(count, static_cast<int16_t>(150 * 150 + 150));
 }
 
 TEST(Replace, ArrayVersionVisitsEveryElementBetweenTheBoundsAndAddsUpTheCounts) {
@@ -116,12 +124,15 @@ TEST(Replace, ArrayVersionVisitsEveryElementBetweenTheBoundsAndAddsUpTheCounts) 
     EXPECT_EQ(texts[2], "b");
     EXPECT_EQ(count, 2 + 2 + 1);
 
-    for (std::string search : {"", "b"}) {
-        pc::Array<std::string> same(1, {"abc"});
+    // An empty search, or one equal to its replacement, leaves every element alone.
+    for (std::string search : {"", "b", " "}) {
+        pc::Array<std::string> same(1, {"abc", "x", "y"});
         count = 7;
-        util::REPLACEA(same, search, search == "" ? "x" : "b", count);
-        EXPECT_EQ(same[1], "abc");
-        EXPECT_EQ(count, search.empty() ? 0 : 1);
+        util::REPLACEA(same, search, search.empty() ? "x" : search, count);
+        EXPECT_EQ(same[1], "abc") << "'" << search << "'";
+        EXPECT_EQ(same[2], "x") << "'" << search << "'";
+        EXPECT_EQ(same[3], "y") << "'" << search << "'";
+        EXPECT_EQ(count, 0) << "'" << search << "'";
     }
 }
 
