@@ -4,8 +4,8 @@
 
 #include "pc/bda.h"
 #include "pc/console.h"
-#include "pc/dos_files.h"
-#include "pc/record_manager.h"
+#include "dos/dos_files.h"
+#include "records/record_manager.h"
 
 namespace pc {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "pc/adapter.h"
-#include "pc/file_system.h"
+#include "hostfs/file_system.h"
 #include "pc/host.h"
 #include "pc/types.h"
 

@@ -2,7 +2,7 @@
 // the model's current directory, and the programmer's own error texts.
 #include "programmer/textfile.h"
 
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 #include "tests/support/dos_tree.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The DOS file layer through interrupt 21h and resolvePath, on a temporary
 // tree mapped as C:.
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 
 #include <sys/time.h>
 
 #include <ctime>
 
-#include "pc/dos.h"
+#include "dos/dos.h"
 #include "tests/support/dos_tree.h"
 
 namespace {

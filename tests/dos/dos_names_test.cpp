@@ -1,5 +1,5 @@
 // DOS names for host names and DOS wildcard matching, without a disk.
-#include "pc/dos_names.h"
+#include "dos/dos_names.h"
 
 #include <gtest/gtest.h>
 

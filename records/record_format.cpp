@@ -1,6 +1,6 @@
 // Encoding and checking of the record manager's header and log entries
 // (layouts in record_format.h).
-#include "pc/record_format.h"
+#include "records/record_format.h"
 
 #include <algorithm>
 #include <array>

@@ -28,9 +28,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pc/file_system.h"
-#include "pc/record_format.h"
-#include "pc/record_manager.h"
+#include "hostfs/file_system.h"
+#include "records/record_format.h"
+#include "records/record_manager.h"
 
 namespace pc::rm {
 

@@ -29,7 +29,7 @@
 #include "pc/bda.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
-#include "pc/terminal.h"
+#include "terminal/terminal.h"
 #include "pc/video_adapter.h"
 
 namespace pc {

@@ -1,13 +1,13 @@
 // Interrupt 7Bh: the parameter block read from model memory, one operation
 // on the record store, the status and data length written back (the table of
 // operations and statuses is in record_manager.h).
-#include "pc/record_manager.h"
+#include "records/record_manager.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "pc/dos_files.h"
-#include "pc/record_store.h"
+#include "dos/dos_files.h"
+#include "records/record_store.h"
 
 namespace pc::rm {
 

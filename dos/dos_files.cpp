@@ -1,12 +1,12 @@
 // Drives, current directories, paths and searches of the DOS layer (see
 // dos_files.h). The interrupt 21h side is in dos_file_services.cpp.
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "pc/data_segment.h"
-#include "pc/dos_names.h"
+#include "dos/dos_names.h"
 #include "pc/machine.h"
 
 namespace pc {

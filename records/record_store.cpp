@@ -1,6 +1,6 @@
 // One record-manager file: the log, its replay at open, the in-memory
 // indexes, and compaction (see record_store.h).
-#include "pc/record_store.h"
+#include "records/record_store.h"
 
 #include <algorithm>
 #include <cstring>

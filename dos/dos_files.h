@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/file_system.h"
+#include "hostfs/file_system.h"
 #include "pc/types.h"
 
 namespace pc {

@@ -1,6 +1,6 @@
 // Interrupt 21h dispatch and the DOS set-up in low memory (see dos.h).
-#include "pc/dos.h"
-#include "pc/dos_files.h"
+#include "dos/dos.h"
+#include "dos/dos_files.h"
 #include "pc/machine.h"
 
 namespace pc {

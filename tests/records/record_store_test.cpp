@@ -2,7 +2,7 @@
 // accepts, keys and their order, changes that outlive a reopen, a torn or
 // damaged last entry, and compaction.
 #include "tests/support/scratch_dir.h"
-#include "pc/record_store.h"
+#include "records/record_store.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 // cursor shown, keypad mode off, alternate screen left) and the terminal modes
 // saved before ncurses changed them; the handler writes the one and sets the
 // other, puts the default action back and raises the signal again.
-#include "pc/terminal.h"
+#include "terminal/terminal.h"
 
 #include <clocale>
 #include <csignal>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/dos.h"
+#include "dos/dos.h"
 #include "pc/machine.h"
 
 namespace {

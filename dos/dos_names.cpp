@@ -1,5 +1,5 @@
 // DOS names and wildcards (see dos_names.h).
-#include "pc/dos_names.h"
+#include "dos/dos_names.h"
 
 #include <algorithm>
 #include <set>

@@ -1,14 +1,14 @@
 // The record manager through interrupt 7Bh: parameter blocks built in model
 // memory, files in a scratch directory mapped as drive C:.
 #include "tests/support/scratch_dir.h"
-#include "pc/record_manager.h"
+#include "records/record_manager.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "pc/record_format.h"
+#include "records/record_format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pc/serial_host.h"
+#include "serial/serial_host.h"
 
 #ifndef LOADALL_COM1_DEVICE
 #define LOADALL_COM1_DEVICE "/dev/ttyS0"

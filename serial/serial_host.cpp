@@ -24,7 +24,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/serial_host.h"
+#include "serial/serial_host.h"
 
 namespace pc {
 namespace {

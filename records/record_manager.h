@@ -1,5 +1,5 @@
 // The record manager: a small persistent keyed-file store of our own
-// (pc/record_store.h), reached through interrupt 7Bh at an entry whose offset
+// (records/record_store.h), reached through interrupt 7Bh at an entry whose offset
 // is 33h, as resident record managers were. Installed at every machine reset;
 // the machine owns it, and reset or the end of the program closes every file
 // it has open (all that a call acknowledged is on the disk already).
@@ -73,7 +73,7 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/record_format.h"
+#include "records/record_format.h"
 
 namespace pc::rm {
 

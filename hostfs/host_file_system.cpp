@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "pc/file_system.h"
+#include "hostfs/file_system.h"
 
 namespace pc {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/serial.h"
+#include "serial/serial.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <functional>
 
-#include "pc/dos.h"
-#include "pc/dos_files.h"
+#include "dos/dos.h"
+#include "dos/dos_files.h"
 #include "pc/machine.h"
 
 namespace pc::dosfn {
