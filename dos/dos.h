@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 
+#include "dos/machine_dos.h"
 #include "pc/types.h"
 
 namespace pc {

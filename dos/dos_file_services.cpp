@@ -43,7 +43,7 @@ void run(Machine& m, Regs& r, const std::function<FsStatus()>& op) {
             return;
         }
         Regs h;
-        h.ax = uint16_t((kCriticalFlags << 8) | uint8_t(m.dosFiles().driveUsed() - 1));
+        h.ax = uint16_t((kCriticalFlags << 8) | uint8_t(dosFiles(m).driveUsed() - 1));
         h.di = st.code;
         m.interrupt(dos::kCriticalError, h);
         if (h.al() == dos::kRetry) continue;
@@ -71,7 +71,7 @@ void packTime(int64_t secs, uint16_t& time, uint16_t& date) {
 }
 
 void writeEntry(Machine& m, const DosEntry& e, int drive, uint32_t id, uint32_t next) {
-    FarPtr d = m.dosFiles().dta;
+    FarPtr d = dosFiles(m).dta;
     auto put32 = [&](uint16_t off, uint32_t v) {
         m.pokew(d.seg, uint16_t(d.off + off), uint16_t(v));
         m.pokew(d.seg, uint16_t(d.off + off + 2), uint16_t(v >> 16));
@@ -96,27 +96,27 @@ uint32_t read32(Machine& m, FarPtr d, uint16_t off) {
 }  // namespace
 
 void selectDisk(Machine& m, Regs& r) {
-    m.dosFiles().selectDrive(r.dl() + 1);
-    r.setAl(uint8_t(m.dosFiles().lastDrive()));
+    dosFiles(m).selectDrive(r.dl() + 1);
+    r.setAl(uint8_t(dosFiles(m).lastDrive()));
 }
 
-void currentDisk(Machine& m, Regs& r) { r.setAl(uint8_t(m.dosFiles().currentDrive() - 1)); }
+void currentDisk(Machine& m, Regs& r) { r.setAl(uint8_t(dosFiles(m).currentDrive() - 1)); }
 
-void setDta(Machine& m, Regs& r) { m.dosFiles().dta = FarPtr{r.ds, r.dx}; }
+void setDta(Machine& m, Regs& r) { dosFiles(m).dta = FarPtr{r.ds, r.dx}; }
 
 void makeDirectory(Machine& m, Regs& r) {
     std::string path = readText(m, r.ds, r.dx);
-    run(m, r, [&] { return m.dosFiles().makeDirectory(path); });
+    run(m, r, [&] { return dosFiles(m).makeDirectory(path); });
 }
 
 void removeDirectory(Machine& m, Regs& r) {
     std::string path = readText(m, r.ds, r.dx);
-    run(m, r, [&] { return m.dosFiles().removeDirectory(path); });
+    run(m, r, [&] { return dosFiles(m).removeDirectory(path); });
 }
 
 void changeDirectory(Machine& m, Regs& r) {
     std::string path = readText(m, r.ds, r.dx);
-    run(m, r, [&] { return m.dosFiles().changeDirectory(path); });
+    run(m, r, [&] { return dosFiles(m).changeDirectory(path); });
 }
 
 void currentDirectory(Machine& m, Regs& r) {
@@ -124,7 +124,7 @@ void currentDirectory(Machine& m, Regs& r) {
     const uint16_t seg = r.ds, off = r.si;
     run(m, r, [&] {
         std::string path;
-        FsStatus st = m.dosFiles().currentDirectory(drive, path);
+        FsStatus st = dosFiles(m).currentDirectory(drive, path);
         if (!st.ok()) return st;
         path.resize(std::min<size_t>(path.size(), kCurrentDirectorySize - 1));
         for (size_t i = 0; i <= path.size(); ++i)
@@ -139,9 +139,9 @@ void findFirst(Machine& m, Regs& r) {
     const uint8_t attrs = r.cl();
     run(m, r, [&] {
         uint32_t id = 0;
-        FsStatus st = m.dosFiles().findFirst(pattern, attrs, id);
+        FsStatus st = dosFiles(m).findFirst(pattern, attrs, id);
         if (!st.ok()) return st;
-        writeEntry(m, *m.dosFiles().searchEntry(id, 0), m.dosFiles().driveUsed(), id, 1);
+        writeEntry(m, *dosFiles(m).searchEntry(id, 0), dosFiles(m).driveUsed(), id, 1);
         r.ax = 0;
         return st;
     });
@@ -149,9 +149,9 @@ void findFirst(Machine& m, Regs& r) {
 
 void findNext(Machine& m, Regs& r) {
     run(m, r, [&] {
-        FarPtr d = m.dosFiles().dta;
+        FarPtr d = dosFiles(m).dta;
         uint32_t id = read32(m, d, dta::kSearchId), next = read32(m, d, dta::kNextIndex);
-        const DosEntry* e = m.dosFiles().searchEntry(id, next);
+        const DosEntry* e = dosFiles(m).searchEntry(id, next);
         if (!e) return FsStatus::dos(doserr::kNoMoreFiles);
         writeEntry(m, *e, m.peek(d.seg, d.off), id, next + 1);
         r.ax = 0;

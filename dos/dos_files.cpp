@@ -285,7 +285,7 @@ const DosEntry* DosFiles::searchEntry(uint32_t id, uint32_t index) const {
 }
 
 FsStatus resolvePath(Machine& m, std::string_view dosPath, std::string& hostPath, bool mayNotExist) {
-    return m.dosFiles().resolve(dosPath, hostPath, mayNotExist);
+    return dosFiles(m).resolve(dosPath, hostPath, mayNotExist);
 }
 
 FsStatus openFile(Machine& m, std::string_view dosPath, OpenMode mode, std::unique_ptr<HostFile>& file) {

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/machine_dos.h"
 #include "hostfs/file_system.h"
 #include "pc/types.h"
 

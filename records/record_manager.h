@@ -73,6 +73,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "records/machine_records.h"
 #include "records/record_format.h"
 
 namespace pc::rm {
