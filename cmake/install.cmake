@@ -9,7 +9,7 @@
 #   share/doc/hc11kit/        README.md, README.serial (this build's devices and
 #                             folders), examples/ (HC11 programs, the consumer project)
 #   share/man/man1/           hc11-as.1, loadall.1 (loadall1.1 links to it), hc11sim.1
-#   lib/, include/hc11kit/    the libraries (host_files, pc, dos, records,
+#   lib/, include/hc11kit/    the libraries (host_files, pc, dos, record_store, records,
 #   lib/cmake/hc11kit/        serial_link, pc_terminal, toolkit, entry, util) with
 #                             their public headers, one folder each, as the CMake
 #                             package hc11kit: find_package(hc11kit CONFIG) gives
@@ -76,7 +76,7 @@ install(FILES ${KIT_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 kit_install_link(${CMAKE_INSTALL_MANDIR}/man1 loadall.1.gz ${CMAKE_INSTALL_MANDIR}/man1 loadall1.1.gz)
 
 # ---- libraries and the CMake package ------------------------------------------
-set(KIT_LIBRARIES host_files pc dos records serial_link toolkit entry util)
+set(KIT_LIBRARIES host_files pc dos record_store records serial_link toolkit entry util)
 if(TARGET pc_terminal)
   list(APPEND KIT_LIBRARIES pc_terminal)
 endif()

@@ -75,10 +75,9 @@
 #include "pc/machine.h"
 #include "records/machine_records.h"
 #include "records/record_format.h"
+#include "records/record_status.h"
 
 namespace pc::rm {
-
-using Status = uint16_t;
 
 namespace op {
 inline constexpr uint16_t kOpen = 0;
@@ -93,30 +92,6 @@ inline constexpr uint16_t kUpdate = 36;
 inline constexpr uint16_t kDelete = 37;
 }  // namespace op
 
-namespace status {
-inline constexpr Status kOk = 0;
-inline constexpr Status kUnknownOperation = 1;
-inline constexpr Status kBadInterface = 2;
-inline constexpr Status kFileNotFound = 3;
-inline constexpr Status kFileExists = 4;
-inline constexpr Status kBadDescription = 5;
-inline constexpr Status kNotOpen = 6;
-inline constexpr Status kNotOurFile = 7;
-inline constexpr Status kBadKeyNumber = 8;
-inline constexpr Status kKeyNotFound = 9;
-inline constexpr Status kEndOfKey = 10;
-inline constexpr Status kDuplicateKey = 11;
-inline constexpr Status kBadDataLength = 12;
-inline constexpr Status kDataBufferShort = 13;
-inline constexpr Status kKeyBufferShort = 14;
-inline constexpr Status kNoCurrentRecord = 15;
-inline constexpr Status kDiskError = 16;
-inline constexpr Status kAccessDenied = 17;
-inline constexpr Status kAlreadyOpen = 18;
-inline constexpr Status kNoManager = 20;          // BCALL's own
-inline constexpr Status kPositionBlockShort = 23;  // BCALL's own
-}  // namespace status
-
 inline constexpr uint8_t kInterrupt = 0x7B;
 inline constexpr uint16_t kInterfaceId = 0x6176;
 inline constexpr uint16_t kEntryOffset = 0x33;
@@ -127,8 +102,6 @@ inline constexpr uint16_t kParamBlockSize = 28;
 inline constexpr uint16_t kPositionBlockSize = 128;
 inline constexpr uint16_t kDescriptionHead = 16;
 inline constexpr uint16_t kDescriptionSegment = 16;
-inline constexpr uint16_t kSegmented = 0x10;
-inline constexpr uint16_t kDuplicates = 0x01;
 
 class RecordStore;
 

@@ -30,7 +30,7 @@
 
 #include "hostfs/file_system.h"
 #include "records/record_format.h"
-#include "records/record_manager.h"
+#include "records/record_status.h"
 
 namespace pc::rm {
 
