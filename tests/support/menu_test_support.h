@@ -1,6 +1,6 @@
-// Shared by the line editor and menu tests: a fresh machine with a headless
-// front end, key scripts written as text ("ab<Right><Enter>"), and readable
-// views of the screen.
+// Shared by the toolkit, entry-routine and programmer tests: a fresh machine
+// with a headless front end, key scripts written as text ("ab<Right><Enter>"),
+// and readable views of the screen, read back through pc/screen_readback.h.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/scancode.h"
+#include "pc/screen_readback.h"
 #include "pc/speaker.h"
 #include "toolkit/pick123.h"
 #include "toolkit/pickbox.h"
@@ -57,10 +58,9 @@ inline void script(pc::Headless& h, const std::string& keys) {
 // Cells of one row, characters only, with the fill character shown as '_'
 // and the double-line frame as + - |.
 inline std::string cells(int row, int col, int count, int page = 0) {
-    pc::Machine& m = pc::machine();
     std::string s;
     for (int c = col; c < col + count; ++c) {
-        uint8_t ch = m.peek(m.videoSegment(), uint16_t((row - 1) * 160 + (c - 1) * 2 + page * 4096));
+        uint8_t ch = pc::charAt(pc::machine(), row, c, page);
         switch (ch) {
             case 177: ch = '_'; break;
             case 0xC9: case 0xBB: case 0xC8: case 0xBC: ch = '+'; break;
@@ -73,18 +73,14 @@ inline std::string cells(int row, int col, int count, int page = 0) {
     return s;
 }
 
-inline uint8_t attr(int row, int col, int page = 0) {
-    pc::Machine& m = pc::machine();
-    return m.peek(m.videoSegment(), uint16_t((row - 1) * 160 + (col - 1) * 2 + page * 4096 + 1));
-}
+inline uint8_t attr(int row, int col, int page = 0) { return pc::attrAt(pc::machine(), row, col, page); }
 
 // Attributes of a run of cells as letters from a legend ("17" -> 'n' ...);
 // an attribute not in the legend shows as '?'.
 inline std::string attrs(int row, int col, int count, const std::map<uint8_t, char>& legend, int page = 0) {
-    pc::Machine& m = pc::machine();
     std::string s;
     for (int c = col; c < col + count; ++c) {
-        uint8_t a = m.peek(m.videoSegment(), uint16_t((row - 1) * 160 + (c - 1) * 2 + page * 4096 + 1));
+        uint8_t a = pc::attrAt(pc::machine(), row, c, page);
         auto it = legend.find(a);
         s += it == legend.end() ? '?' : it->second;
     }
