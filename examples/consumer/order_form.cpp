@@ -20,7 +20,7 @@
 #include "pc/machine.h"
 #include "pc/scancode.h"
 #include "pc/screen_readback.h"
-#include "terminal/terminal.h"
+#include "pc/terminal.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/pickbox.h"
 #include "toolkit/tbinit.h"
