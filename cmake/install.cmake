@@ -11,9 +11,11 @@
 #                             copyright (LICENSE) and changelog.gz, where Debian keeps them
 #   share/man/man1/           hc11-as.1, loadall.1 (loadall1.1 links to it), hc11sim.1,
 #                             hc11-rmsalvage.1
-#   lib/, include/hc11kit/    the libraries pc, pc_terminal, toolkit, entry and
-#   lib/cmake/hc11kit/        util with their public headers, as the CMake package
-#                             hc11kit: find_package(hc11kit CONFIG) gives hc11kit::pc ...
+#   lib/, include/hc11kit/    the libraries (host_files, pc, dos, record_store, records,
+#   lib/cmake/hc11kit/        serial_link, pc_terminal, toolkit, entry, util) with
+#                             their public headers, one folder each, as the CMake
+#                             package hc11kit: find_package(hc11kit CONFIG) gives
+#                             hc11kit::pc ...
 include(CMakePackageConfigHelpers)
 
 set(KIT_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/hc11kit)
@@ -92,7 +94,7 @@ install(FILES ${KIT_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 kit_install_link(${CMAKE_INSTALL_MANDIR}/man1 loadall.1.gz ${CMAKE_INSTALL_MANDIR}/man1 loadall1.1.gz)
 
 # ---- libraries and the CMake package ------------------------------------------
-set(KIT_LIBRARIES pc toolkit entry util)
+set(KIT_LIBRARIES host_files pc dos record_store records serial_link toolkit entry util)
 if(TARGET pc_terminal)
   list(APPEND KIT_LIBRARIES pc_terminal)
 endif()
@@ -113,9 +115,22 @@ install(TARGETS ${KIT_LIBRARIES} EXPORT hc11kitTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hc11kit)
 # Public headers only: each folder's internal/ stays behind. They include each
 # other as "pc/machine.h", so they keep their folders under include/hc11kit.
-foreach(dir pc toolkit entry util)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hc11kit/${dir}
-    FILES_MATCHING PATTERN "*.h" PATTERN internal EXCLUDE)
+foreach(dir hostfs pc dos records serial terminal toolkit entry util)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hc11kit/${dir}
+      FILES_MATCHING PATTERN "*.h" PATTERN internal EXCLUDE)
+  endif()
+endforeach()
+# Headers that once sat in pc/ keep their old names in the installed tree, so
+# a program written against them still builds: each forwards to its folder.
+foreach(moved terminal/terminal serial/serial serial/serial_host dos/dos dos/dos_files dos/dos_names
+        records/record_format records/record_store records/record_manager hostfs/file_system)
+  get_filename_component(name ${moved} NAME)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${moved}.h)
+    file(WRITE ${CMAKE_BINARY_DIR}/include/pc/${name}.h
+      "// Moved: this name forwards to ${moved}.h.\n#pragma once\n#include \"${moved}.h\"\n")
+    install(FILES ${CMAKE_BINARY_DIR}/include/pc/${name}.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hc11kit/pc)
+  endif()
 endforeach()
 install(EXPORT hc11kitTargets NAMESPACE hc11kit:: DESTINATION ${KIT_PACKAGE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/hc11kitConfig.cmake.in

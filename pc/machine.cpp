@@ -2,10 +2,10 @@
 // counter and the idle turn. Devices and BIOS services live in files of their own.
 #include "pc/machine.h"
 
+#include <algorithm>
+
 #include "pc/bda.h"
 #include "pc/console.h"
-#include "pc/dos_files.h"
-#include "pc/record_manager.h"
 
 namespace pc {
 
@@ -14,6 +14,11 @@ namespace {
 constexpr uint16_t kHandlerSeg = 0xF000;
 constexpr uint16_t kHandlerBase = 0xE000;
 constexpr uint32_t kRomStart = 0xF0000;
+
+std::vector<void (*)(Machine&)>& fittedServices() {
+    static std::vector<void (*)(Machine&)> services;
+    return services;
+}
 }  // namespace
 
 Machine::Machine() : mem_(kMemorySize, 0), console_(std::make_unique<Console>(*this)) {
@@ -28,9 +33,9 @@ FileSystem& Machine::hostFiles() {
 
 Machine::~Machine() = default;
 
-DosFiles& Machine::dosFiles() {
-    if (!dosFiles_) dosFiles_ = std::make_unique<DosFiles>(*this);
-    return *dosFiles_;
+void Machine::fitAtEveryReset(void (*install)(Machine&)) {
+    auto& services = fittedServices();
+    if (std::find(services.begin(), services.end(), install) == services.end()) services.push_back(install);
 }
 
 Machine& machine() {
@@ -244,7 +249,7 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front, FileSystem& 
     owned_.clear();
     handlers_.clear();
     placed_.clear();
-    dosFiles_.reset();
+    states_.clear();
     ++resetCount_;
     adapter_ = adapter;
     files_ = &files;
@@ -264,8 +269,7 @@ void Machine::reset(Adapter adapter, Clock& clock, FrontEnd& front, FileSystem& 
 
     attachStandardDevices(*this);
     installVideoBios(*this);
-    installDos(*this);
-    rm::installRecordManager(*this);
+    for (auto* install : fittedServices()) install(*this);
     console_->reset();
 }
 

@@ -23,14 +23,13 @@
 #include <vector>
 
 #include "pc/adapter.h"
-#include "pc/file_system.h"
+#include "hostfs/file_system.h"
 #include "pc/host.h"
 #include "pc/types.h"
 
 namespace pc {
 
 class Console;
-class DosFiles;
 
 // A device on the port bus.
 class Device {
@@ -128,9 +127,23 @@ public:
     FrontEnd& frontEnd() { return *front_; }
     Console& console() { return *console_; }
     FileSystem& files() { return files_ ? *files_ : hostFiles(); }
-    // The DOS file layer's state (current drive and directories, searches),
-    // made at first use after each reset.
-    DosFiles& dosFiles();
+    // State a room above the machine keeps per machine (DOS's current drive
+    // and directories, ...): a T made from the machine at first use after
+    // each reset.
+    template <class T>
+    T& state() {
+        for (auto& s : states_)
+            if (auto* held = dynamic_cast<Held<T>*>(s.get())) return held->value;
+        auto held = std::make_unique<Held<T>>(*this);
+        T& ref = held->value;
+        states_.push_back(std::move(held));
+        return ref;
+    }
+    // A service a room above the machine fits into every later reset, after
+    // the BIOS (DOS on interrupt 21h, the record manager on 7Bh). Services
+    // are installed in the order first fitted; fitting one again changes
+    // nothing. Process-wide, as the rooms that fit them are.
+    static void fitAtEveryReset(void (*install)(Machine&));
     // How many resets the machine has had (0 before the first), so that a
     // routine can tell when the handlers it registered were forgotten.
     uint64_t resetCount() const { return resetCount_; }
@@ -160,6 +173,14 @@ private:
         uint32_t first, last;
         MemoryWindow* window;
     };
+    struct HeldState {
+        virtual ~HeldState() = default;
+    };
+    template <class T>
+    struct Held final : HeldState {
+        explicit Held(Machine& m) : value(m) {}
+        T value;
+    };
     MemoryWindow* windowAt(uint32_t a) const;
     void setUpDataArea();
     FileSystem& hostFiles();
@@ -181,7 +202,7 @@ private:
     FileSystem* files_ = nullptr;
     NullFrontEnd nullFront_;
     std::unique_ptr<HostFileSystem> hostFiles_;
-    std::unique_ptr<DosFiles> dosFiles_;
+    std::vector<std::unique_ptr<HeldState>> states_;  // dropped before the disks
     uint64_t resetCount_ = 0;
     HostClock hostClock_;
     int64_t tickBaseMicros_ = 0;  // monotonic time at which the tick count was tickBase_
@@ -197,7 +218,5 @@ Machine& machine();
 void installVideoBios(Machine& m);
 // Makes and attaches the standard devices (pc/devices.cpp lists them).
 void attachStandardDevices(Machine& m);
-// Installs the DOS services (interrupt 21h) and the vectors DOS sets up.
-void installDos(Machine& m);
 
 }  // namespace pc

@@ -8,12 +8,16 @@
 
 namespace pc {
 
-uint8_t charAt(Machine& m, int row, int col) {
-    return m.raw()[Machine::linear(m.videoSegment(), uint16_t((row - 1) * 160 + (col - 1) * 2))];
+namespace {
+uint16_t cellOffset(int row, int col, int page) { return uint16_t((row - 1) * 160 + (col - 1) * 2 + page * 4096); }
+}  // namespace
+
+uint8_t charAt(Machine& m, int row, int col, int page) {
+    return m.raw()[Machine::linear(m.videoSegment(), cellOffset(row, col, page))];
 }
 
-uint8_t attrAt(Machine& m, int row, int col) {
-    return m.raw()[Machine::linear(m.videoSegment(), uint16_t((row - 1) * 160 + (col - 1) * 2 + 1))];
+uint8_t attrAt(Machine& m, int row, int col, int page) {
+    return m.raw()[Machine::linear(m.videoSegment(), uint16_t(cellOffset(row, col, page) + 1))];
 }
 
 std::string rowText(Machine& m, int row) {

@@ -20,8 +20,9 @@
 #include "pc/cp437.h"
 #include "pc/machine.h"
 #include "pc/screen_readback.h"
-#include "pc/serial.h"
-#include "pc/terminal.h"
+#include "serial/serial.h"
+#include "serial/serial_host.h"
+#include "terminal/terminal.h"
 #include "programmer/programmer.h"
 
 namespace {

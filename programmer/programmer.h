@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/serial.h"
+#include "serial/serial.h"
 #include "programmer/textfile.h"
 
 namespace prog {

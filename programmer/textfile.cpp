@@ -1,7 +1,7 @@
 // Line reading for the S-record files (see textfile.h).
 #include "programmer/textfile.h"
 
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 #include "pc/machine.h"
 
 namespace prog {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/file_system.h"
+#include "hostfs/file_system.h"
 
 namespace prog {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "pc/data_segment.h"
-#include "pc/dos.h"
+#include "dos/dos.h"
 #include "pc/machine.h"
 
 namespace tk::detail {

@@ -4,7 +4,7 @@
 #include "toolkit/findfile.h"
 
 #include "pc/data_segment.h"
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 #include "pc/machine.h"
 #include "toolkit/internal/dos_frame.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "pc/data_segment.h"
-#include "pc/dos.h"
+#include "dos/dos.h"
 #include "pc/machine.h"
-#include "pc/record_manager.h"
+#include "records/record_manager.h"
 
 namespace util {
 

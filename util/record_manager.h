@@ -2,7 +2,7 @@
 // parameter block and makes it through interrupt 7Bh (or a network requester
 // on 2Fh); BTRVSTAT and BCREATE read and make a file's description with it;
 // BFILESIZ and BPAGESIZ estimate the room a file takes. Operation codes,
-// statuses and the description layout are the manager's (pc/record_manager.h).
+// statuses and the description layout are the manager's (records/record_manager.h).
 //
 // Key description arrays, integer unless said otherwise:
 //   flags(i), positions(i), lengths(i)  per key segment i = 1, 2, ...

@@ -50,7 +50,7 @@
 
 #include "pc/headless.h"
 #include "pc/machine.h"
-#include "pc/serial_host.h"
+#include "serial/serial_host.h"
 #include "programmer/programmer.h"
 #include "sim/srecord.h"
 #include "sim/target.h"

@@ -6,7 +6,7 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
-#include "pc/terminal.h"
+#include "terminal/terminal.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/video.h"
 

@@ -24,7 +24,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/scancode.h"
-#include "pc/terminal.h"
+#include "terminal/terminal.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/pickbox.h"
 #include "toolkit/tbinit.h"

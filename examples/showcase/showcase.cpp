@@ -15,7 +15,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/scancode.h"
-#include "pc/terminal.h"
+#include "terminal/terminal.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/monitor.h"
 #include "toolkit/video.h"

@@ -11,7 +11,7 @@
 #include "pc/bda.h"
 #include "pc/port_trace.h"
 #include "pc/speaker.h"
-#include "tests/toolkit/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 #include "toolkit/sound.h"
 
 namespace {

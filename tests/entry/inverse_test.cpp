@@ -10,7 +10,7 @@
 
 #include "pc/bda.h"
 #include "pc/screen_readback.h"
-#include "tests/toolkit/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc/screen_readback.h"
-#include "tests/toolkit/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 #include "toolkit/keyboard.h"
 
 namespace {

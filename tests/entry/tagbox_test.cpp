@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/scancode.h"
-#include "tests/toolkit/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 #include "toolkit/keyboard.h"
 
 namespace {

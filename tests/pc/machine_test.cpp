@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pc/bda.h"
 #include "pc/machine.h"
 
@@ -55,6 +57,38 @@ TEST_F(MachineTest, RomRefusesProgramWritesButATestCanFitAnotherModelByte) {
     EXPECT_EQ(m.peek(pc::rom::kSegment, pc::rom::kModelByte), 0xFB);
     m.reset(pc::Adapter::VgaColour, clock, front);
     EXPECT_EQ(m.peek(pc::rom::kSegment, pc::rom::kModelByte), 0xFC) << "a reset fits the standard ROM again";
+}
+
+// Services fitted by rooms above the machine: each note says which service
+// ran and whether the video BIOS (interrupt 10h) was in place by then.
+std::string fittedNotes;
+void noteFirst(pc::Machine& m) { fittedNotes += m.vector(0x10).seg ? "A" : "a"; }
+void noteSecond(pc::Machine& m) { fittedNotes += m.vector(0x10).seg ? "B" : "b"; }
+
+TEST_F(MachineTest, FittedServicesRunAtEveryResetOnceEachInOrderAfterTheBios) {
+    pc::Machine::fitAtEveryReset(noteFirst);
+    pc::Machine::fitAtEveryReset(noteSecond);
+    pc::Machine::fitAtEveryReset(noteFirst);
+    fittedNotes.clear();
+    m.reset(pc::Adapter::VgaColour, clock, front);
+    m.reset(pc::Adapter::Mda, clock, front);
+    EXPECT_EQ(fittedNotes, "ABAB");
+}
+
+struct RoomState {
+    explicit RoomState(pc::Machine& m) : made(m.resetCount()) {}
+    uint64_t made;
+    int value = 0;
+};
+
+TEST_F(MachineTest, RoomStateIsMadeAtFirstUseAndDroppedAtReset) {
+    RoomState& first = m.state<RoomState>();
+    first.value = 7;
+    EXPECT_EQ(&m.state<RoomState>(), &first) << "one state per machine";
+    EXPECT_EQ(m.state<RoomState>().value, 7);
+    m.reset(pc::Adapter::VgaColour, clock, front);
+    EXPECT_EQ(m.state<RoomState>().value, 0) << "a reset drops the state";
+    EXPECT_EQ(m.state<RoomState>().made, m.resetCount());
 }
 
 }  // namespace

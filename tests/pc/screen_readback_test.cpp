@@ -31,4 +31,13 @@ TEST_F(ScreenReadbackTest, MonochromeProfileIsReadFromB000) {
     EXPECT_EQ(pc::charAt(m, 1, 1), 'X');
 }
 
+TEST_F(ScreenReadbackTest, CellsOfALaterPageLieFourKilobytesOnAndPageZeroIsTheDefault) {
+    m.pokew(0xB800, 4096 + 160 + 2 * 4, 0x3143);  // 'C' cyan on blue at 2,5 of page 1
+    m.pokew(0xB800, 160 + 2 * 4, 0x0744);         // 'D' at 2,5 of page 0
+    EXPECT_EQ(pc::charAt(m, 2, 5, 1), 'C');
+    EXPECT_EQ(pc::attrAt(m, 2, 5, 1), 0x31);
+    EXPECT_EQ(pc::charAt(m, 2, 5), 'D');
+    EXPECT_EQ(pc::attrAt(m, 2, 5, 0), 0x07);
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 // and the fake link: start-up, the part selection over a blank screen, the
 // main menu, Escape from both menus, the typed selection and Pick.
 #include "support.h"
-#include "tests/toolkit/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 #include "programmer/tables.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pc/console.h"
-#include "pc/serial_host.h"
+#include "serial/serial_host.h"
 #include "sim/target.h"
 #include "sim/srecord.h"
 #include "support.h"

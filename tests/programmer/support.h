@@ -16,7 +16,7 @@
 #include "pc/headless.h"
 #include "pc/machine.h"
 #include "pc/screen_readback.h"
-#include "pc/serial.h"
+#include "serial/serial.h"
 #include "programmer/programmer.h"
 #include "toolkit/pick123.h"
 #include "toolkit/pickbox.h"

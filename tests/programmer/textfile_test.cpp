@@ -2,7 +2,7 @@
 // the model's current directory, and the programmer's own error texts.
 #include "programmer/textfile.h"
 
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 #include "tests/support/dos_tree.h"
 
 namespace {
@@ -35,7 +35,7 @@ TEST_F(TextFileTest, DosOutcomesBecomeTheProgrammersErrorTexts) {
 
 TEST_F(TextFileTest, NamesAreTakenFromTheModelsCurrentDirectoryAndAliasesWork) {
     file("SUB/a long name.s19", "one\r\ntwo\n\nthree\r");
-    ASSERT_TRUE(m.dosFiles().changeDirectory("SUB").ok());
+    ASSERT_TRUE(dosFiles(m).changeDirectory("SUB").ok());
     prog::TextFile f;
     std::string error, line;
     ASSERT_TRUE(f.open("ALONGN~1.S19", error)) << error;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "pc/serial_host.h"
+#include "serial/serial_host.h"
 #include "pty_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "pc/serial_host.h"
+#include "serial/serial_host.h"
 #include "sim/target.h"
 
 // The part with the talker double: the loader answers the talker's protocol

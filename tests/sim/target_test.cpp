@@ -3,7 +3,7 @@
 // jump back into the loader, the talker writing the PROM image, the speeds.
 #include <gtest/gtest.h>
 
-#include "pc/serial_host.h"
+#include "serial/serial_host.h"
 #include "sim/target.h"
 #include "target_fixture.h"
 

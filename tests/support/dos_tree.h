@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "pc/file_system.h"
+#include "hostfs/file_system.h"
 #include "pc/machine.h"
 
 namespace dostest {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 #include "pc/scancode.h"
 #include "pc/screen_readback.h"
 #include "toolkit/keyboard.h"

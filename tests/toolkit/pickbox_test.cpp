@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 #include "pc/scancode.h"
 #include "toolkit/keyboard.h"
 

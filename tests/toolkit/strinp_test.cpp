@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 #include "pc/scancode.h"
 #include "pc/screen_readback.h"
 #include "toolkit/keyboard.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/data_segment.h"
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 #include "pc/screen_readback.h"
 #include "tests/support/dos_tree.h"
 #include "toolkit/dirop.h"

@@ -11,10 +11,10 @@
 
 #include "tests/support/scratch_dir.h"
 #include "pc/data_segment.h"
-#include "pc/dos.h"
+#include "dos/dos.h"
 #include "pc/machine.h"
-#include "pc/record_manager.h"
-#include "pc/record_store.h"
+#include "records/record_manager.h"
+#include "records/record_store.h"
 
 namespace {
 
