@@ -300,7 +300,7 @@ check_talker() {
   # The image holds every cell of the part's EEPROM and EPROM, so it matches
   # the file where the file has bytes, FF cells included.
   local u=$user/blink.s19
-  srec_cmp "$u" "$sim_dir/programmed.s19" -fill 0xFF -within "$u" ||
+  srec_cmp "$u" "$sim_dir/programmed.s19" -crop -within "$u" ||
     fail "the programmed image differs from blink.s19"
   echo "loadall took $talkers/PROGE9.MX and programmed blink.s19"
 }
@@ -375,7 +375,7 @@ check_sessions() {
   wait "$sim" || true
   [ "$(count "reset: back in the bootstrap loader")" = 2 ] ||
     fail "expected one reset for each later session:"$'\n'"$(grep reset "$sim_dir/hc11sim.log")"
-  srec_cmp "$user/s3.s19" "$sim_dir/programmed.s19" -crop -over "$user/s3.s19" ||
+  srec_cmp "$user/s3.s19" "$sim_dir/programmed.s19" -crop -within "$user/s3.s19" ||
     fail "the part does not hold s3.s19"
   echo "three sessions in a row programmed the part; it holds s3.s19"
 }

@@ -199,7 +199,7 @@ TEST_F(Hc11SimSessions, TheImageMatchesTheLoadedFileWhereItHasBytesFFCellsInclud
     write("p.s19", sessionFile(1));
     ASSERT_EQ(session("p.s19"), "");
     stopSim();
-    const std::string cmp = "srec_cmp p.s19 " + image + " -crop -over p.s19 >cmp.out 2>&1";
+    const std::string cmp = "srec_cmp p.s19 " + image + " -crop -within p.s19 >cmp.out 2>&1";
     const int status = std::system(cmp.c_str());
     std::ifstream out("cmp.out");
     EXPECT_EQ(status, 0) << std::string((std::istreambuf_iterator<char>(out)), {});
