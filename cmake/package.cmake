@@ -29,7 +29,9 @@ loader over a serial line and programs an S-record file into the part, every
 byte echo-verified (loadall opens COM2, loadall1 COM1; the environment
 variables LOADALL_COM2_DEVICE and LOADALL_COM1_DEVICE name the host device,
 such as /dev/ttyUSB0, by default ${LOADALL_COM2_DEVICE} and ${LOADALL_COM1_DEVICE}); hc11sim, a
-simulated part on a pseudo-terminal for trying the programmer without a board.
+simulated part on a pseudo-terminal for trying the programmer without a board;
+hc11-rmsalvage, which copies the sound records of a damaged record-manager
+file into a new one and says what it could not copy.
 
 Also the libraries the programmer is built on (a small PC model, a text-mode
 toolkit, data-entry routines and a utility library) with their headers and a
