@@ -118,11 +118,12 @@ TEST(S1Records, ChecksFindWhatTheTalkerWouldWriteWrongly) {
     EXPECT_EQ(prog::describeFault(F::BadChecksum, 7), "Line 7: checksum of the S1 record does not match.");
 }
 
-TEST(TextFiles, LinesEndInLfOrCrLfAndTheLastMayHaveNoEnd) {
-    // A name in the current directory, as a user types it: an absolute host
-    // path is out of reach when the drive's root has moved down for a deep
-    // start directory.
-    std::string path = "tf" + std::to_string(::getpid() % 100000) + ".txt";
+TEST_F(ProgrammerTest, TextFileLinesEndInLfOrCrLfAndTheLastMayHaveNoEnd) {
+    // A name in a fresh current directory, as a user types it: an absolute
+    // host path is out of reach when the drive's root has moved down for a
+    // deep start directory.
+    inScratchDir();
+    std::string path = "lines.txt";
     std::ofstream(path) << "one\r\ntwo\n\nthree\r";
     prog::TextFile f;
     std::string error, line;
