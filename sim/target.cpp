@@ -157,9 +157,13 @@ bool servedBySimulator(const std::string& slave) {
 }
 
 // The boot ROM's first act on a secured part; the note for the log, or empty.
-std::string eraseIfSecured(Chip& chip) {
+// The talker double's PROM image (the part's own, with the double) follows.
+std::string eraseIfSecured(Chip& chip, Hc11& part) {
     if (!chip.secured()) return {};
     chip.securityErase();
+    const PartMap& map = chip.part();
+    for (int i = 0; i < map.eepromSize; ++i) part.prom.bytes[size_t(chip.eepromBase() + i) & 0xFFFF] = 0xFF;
+    part.prom.bytes[size_t(map.regBase + reg::CONFIG)] = 0xFF;
     return "secured part (CONFIG NOSEC clear): the boot ROM erased EEPROM, CONFIG and RAM before the download";
 }
 
@@ -556,7 +560,7 @@ struct Target::Loop {
             running_ = false;
             if (pc == map_.loaderEntry) {
                 part_.returnToLoader();
-                if (std::string n = eraseIfSecured(chip_); !n.empty()) journal_.note(n);
+                if (std::string n = eraseIfSecured(chip_, part_); !n.empty()) journal_.note(n);
                 journal_.log(std::string("phase: ") + phaseName(part_.phase()) + " (" + part_.note + ")");
             } else {
                 char buf[160];
@@ -931,7 +935,7 @@ private:
         journal_.newRun();
         ++t_.state_.resets;
         journal_.note("reset: back in the bootstrap loader");
-        if (std::string n = eraseIfSecured(*t_.chip_); !n.empty()) journal_.note(n);
+        if (std::string n = eraseIfSecured(*t_.chip_, *t_.part_); !n.empty()) journal_.note(n);
         core_.sync();
         t_.changed_.notify_all();
     }
@@ -1004,7 +1008,7 @@ bool Target::start(std::string& error) {
         }
         chip_->loadRam(address, {value});
     }
-    if (std::string n = eraseIfSecured(*chip_); !n.empty()) {
+    if (std::string n = eraseIfSecured(*chip_, *part_); !n.empty()) {
         state_.notes.push_back(n);
         if (opt_.log) opt_.log(n);
     }

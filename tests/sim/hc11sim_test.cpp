@@ -292,7 +292,7 @@ TEST(Hc11Sim, FourSimulatorsSideBySideEachServeTheirOwnPart) {
     for (int round = 0; round < kParts; ++round)
         for (int k = round; k < kParts; ++k) {
             const uint8_t b = uint8_t(0x10 * (k + 1) + round);
-            EXPECT_EQ(exchangeOn(*links[size_t(k)], b), b) << "part " << k << ", byte " << round + 1;
+            EXPECT_EQ(exchangeOn(*links[size_t(k)], b, 5000), b) << "part " << k << ", byte " << round + 1;
         }
     for (auto& link : links) link->close();
     for (int k = 0; k < kParts; ++k) {

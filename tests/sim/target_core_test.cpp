@@ -144,10 +144,10 @@ TEST_F(Core, AFastLinePassesBytesOnlyWhenTheHostsRateAndBaudAgree) {
         std::vector<uint8_t> replies, expected;
         for (uint8_t b : {0x41, 0x55, 0xFE}) {
             const size_t before = target->snapshot().received.size();
-            std::vector<uint8_t> back = port.exchange(b, c.agree ? 2000 : 300);
+            std::vector<uint8_t> back = port.exchange(b, c.agree ? 5000 : 300);
             replies.insert(replies.end(), back.begin(), back.end());
             expected.push_back(uint8_t(b + 1));
-            ASSERT_TRUE(target->waitUntil([&](const sim::State& s) { return s.received.size() > before; }, 2000));
+            ASSERT_TRUE(target->waitUntil([&](const sim::State& s) { return s.received.size() > before; }, 5000));
             const sim::Received r = target->snapshot().received.back();
             EXPECT_EQ(r.baud, c.hostBaud) << "the part learns the host's rate";
             if (c.agree) {

@@ -76,4 +76,25 @@ TEST(Preload, EpromAndRamHoldWhatTheyWereGiven) {
     EXPECT_EQ(s.ram[0x100], 0x00);
 }
 
+TEST(Preload, ASecuredPartStartsErasedWithTheCoreAndWithTheTalkerDouble) {
+    for (bool dbl : {false, true}) {
+        SCOPED_TRACE(dbl ? "talker double" : "core");
+        sim::Options o;
+        o.part = "E2";
+        o.nativeTalker = dbl;
+        o.secured = true;
+        o.promStart = {{0xF800, 0x42}, {0xFFFF, 0x24}};
+        sim::Target t(o);
+        std::string error;
+        ASSERT_TRUE(t.start(error)) << error;
+        const sim::State s = t.snapshot();
+        ASSERT_TRUE(s.prom);
+        EXPECT_EQ(s.prom->bytes[0xF800], 0xFF);
+        EXPECT_EQ(s.prom->bytes[0xFFFF], 0xFF);
+        EXPECT_EQ(s.prom->bytes[0x103F], 0xFF) << "the CONFIG cell";
+        ASSERT_FALSE(s.notes.empty());
+        EXPECT_NE(s.notes.back().find("secured part"), std::string::npos) << s.notes.back();
+    }
+}
+
 }  // namespace
