@@ -132,11 +132,16 @@ TEST_F(Core, AFastLinePassesBytesOnlyWhenTheHostsRateAndBaudAgree) {
         int hostBaud;
         uint8_t baud;  // what the program writes to BAUD
         bool agree;
+        bool pace = false;  // each character takes its ten bit times at the host's rate
     };
-    const Case cases[] = {{62500, 0x01, true}, {125000, 0x00, true}, {62500, 0x30, false}, {62500, 0x00, false}};
+    const Case cases[] = {{62500, 0x01, true},  {125000, 0x00, true},       {62500, 0x30, false},
+                          {62500, 0x00, false}, {62500, 0x01, true, true}, {125000, 0x01, false, true}};
     for (Case c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hostBaud << " baud, BAUD $" << std::hex << int(c.baud));
-        start(coreOptions("E9"));
+        SCOPED_TRACE(testing::Message() << c.hostBaud << " baud, BAUD $" << std::hex << int(c.baud)
+                                        << (c.pace ? ", paced" : ""));
+        sim::Options o = coreOptions("E9");
+        o.pace = c.pace;
+        start(o);
         download(echoPlusOne(0x1000, c.baud));
         link->close();
         FastPort port(target->slavePath(), c.hostBaud);
