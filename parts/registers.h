@@ -25,5 +25,7 @@ inline constexpr uint8_t TIE = 0x80, TCIE = 0x40, RIE = 0x20, ILIE = 0x10, TE = 
 namespace pprog {
 inline constexpr uint8_t BYTE = 0x10, ROW = 0x08, ERASE = 0x04, EELAT = 0x02, EEPGM = 0x01;
 }
+// CONFIG's NOSEC bit: clear, it secures a part built with the security option.
+inline constexpr uint8_t kConfigNosec = 0x08;
 
 }  // namespace parts

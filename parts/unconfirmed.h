@@ -7,6 +7,7 @@
 // hand-over, taken to be the MC68HC811E2's (its row in parts/parts.h).
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace parts {
 
@@ -42,5 +43,17 @@ inline constexpr uint16_t kD3PseudoVectors = 0x00C4;
 inline constexpr uint16_t k811BprotBlockBytes = 0x0200;
 // The MC68HC11A1's CONFIG as shipped: ROM off, EEPROM on.
 inline constexpr uint16_t kA1ConfigShipped = 0x000D;
+
+// ---- the security option ------------------------------------------------------
+// Which parts are built with the security option (CONFIG's NOSEC clear: the
+// boot ROM erases EEPROM, CONFIG and RAM before it takes a download): taken
+// to be every part whose CONFIG is an EEPROM cell (A1, A2, E2, E9), not the
+// D3. By the short form of the part's name (parts::PartMap::alias).
+inline constexpr std::string_view kPartsWithSecurityOption[] = {"A1", "A2", "E2", "E9"};
+inline constexpr bool hasSecurityOption(std::string_view alias) {
+    for (std::string_view p : kPartsWithSecurityOption)
+        if (p == alias) return true;
+    return false;
+}
 
 }  // namespace parts

@@ -118,6 +118,26 @@ bool Chip::setPromByte(uint16_t address, uint8_t value) {
     return false;
 }
 
+bool Chip::setEpromByte(uint16_t address, uint8_t value) {
+    if (part_.epromSize == 0 || address < part_.epromBase || address - part_.epromBase >= part_.epromSize)
+        return false;
+    eprom_[address - part_.epromBase] = value;
+    return true;
+}
+
+bool Chip::secured() const {
+    return part_.hasConfig && hasSecurityOption(part_.alias) && !(configLatch_ & kConfigNosec);
+}
+
+void Chip::securityErase() {
+    std::fill(eeprom_.begin(), eeprom_.end(), uint8_t(0xFF));
+    std::fill(eepromWritten_.begin(), eepromWritten_.end(), true);
+    configCell_ = 0xFF;
+    configWritten_ = true;
+    std::fill(ram_.begin(), ram_.end(), uint8_t(0xFF));
+    ++activity_;
+}
+
 PromImage Chip::prom() const {
     PromImage img;
     for (size_t i = 0; i < eeprom_.size(); ++i) {

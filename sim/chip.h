@@ -94,6 +94,14 @@ public:
     // Start contents of an EEPROM or EPROM cell or CONFIG, as if programmed
     // before power-on; false if the address holds none of them.
     bool setPromByte(uint16_t address, uint8_t value);
+    // The same for an EPROM cell only, wherever CONFIG maps the EPROM.
+    bool setEpromByte(uint16_t address, uint8_t value);
+    // Secured: a part with the security option whose latched CONFIG has NOSEC clear.
+    bool secured() const;
+    // What the boot ROM of a secured part does before it takes a download:
+    // EEPROM and the CONFIG cell erased (CONFIG still reads the latched
+    // value until reset), RAM written with FF.
+    void securityErase();
 
     // Time.
     uint64_t now() const { return now_; }

@@ -30,6 +30,11 @@ constexpr const char* kUsage =
     "  --link PATH            make PATH a symlink to the pseudo-terminal\n"
     "  --vpp                  programming voltage on XIRQ/VPP (EPROM can be programmed)\n"
     "  --eeprom FILE          S-records: EEPROM, EPROM or CONFIG contents at start (else erased)\n"
+    "  --eprom FILE           S-records: EPROM contents at start; refused outside the EPROM\n"
+    "  --ram FILE             S-records: RAM contents at power-on (the download overwrites its part)\n"
+    "  --config HEX           CONFIG as the part starts (as after a reset), e.g. 0F\n"
+    "  --secured              NOSEC clear in CONFIG: the boot ROM erases EEPROM, CONFIG and RAM\n"
+    "                         before the download (parts with the security option)\n"
     "  --image FILE           on exit, write every cell of the part's EEPROM and EPROM (and\n"
     "                         CONFIG once programmed) to FILE as S-records and report the\n"
     "                         part's time\n"
@@ -152,6 +157,24 @@ int parseArgs(int argc, char** argv, Args& args) {
                 return 2;
             }
         }
+        else if (a == "--eprom" || a == "--ram") {
+            std::string err, file = value();
+            if (!sim::readS1Records(file, a == "--eprom" ? args.o.epromStart : args.o.ramStart, err)) {
+                std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
+                return 2;
+            }
+        }
+        else if (a == "--config") {
+            std::string text = value();
+            char* end = nullptr;
+            long v = std::strtol(text.c_str() + (text[0] == '$'), &end, 16);
+            if (text.empty() || *end || v < 0 || v > 0xFF) {
+                std::fprintf(stderr, "hc11sim: --config takes one byte in hexadecimal, not \"%s\"\n", text.c_str());
+                return 2;
+            }
+            args.o.config = int(v);
+        }
+        else if (a == "--secured") args.o.secured = true;
         else if (a == "--image") args.image = value();
         else if (a == "--log") args.logPath = value();
         else if (a == "--echo") args.o.echoAll = true;
@@ -241,22 +264,28 @@ int main(int argc, char** argv) {
     int sigFd = signalfd(-1, &sigs, SFD_CLOEXEC);
 
     o.resetOnNewOpener = true;
-    sim::Target t(o);
-    std::string err;
-    if (!t.start(err)) {
-        std::fprintf(stderr, "hc11sim: %s\n", err.c_str());
-        return 1;
-    }
-    // From here on the messages go to the log, if one was given; a failure
-    // to start is still shown where the user started the program.
+    // The messages go to the log, if one was given, from the start on (the
+    // part's events at start, a secured part's erasure, are in it); a
+    // failure to start is still shown where the user started the program.
+    int userErr = -1;
     if (!args.logPath.empty()) {
         int fd = ::open(args.logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0 || ::dup2(fd, 2) < 0) {
+        userErr = fd < 0 ? -1 : ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0 || userErr < 0 || ::dup2(fd, 2) < 0) {
             std::fprintf(stderr, "hc11sim: cannot open the log %s: %s\n", args.logPath.c_str(), std::strerror(errno));
             return 1;
         }
         ::close(fd);
     }
+    sim::Target t(o);
+    std::string err;
+    if (!t.start(err)) {
+        const std::string line = "hc11sim: " + err + "\n";
+        if (userErr >= 0) (void)!::write(userErr, line.data(), line.size());
+        std::fprintf(stderr, "%s", line.c_str());
+        return 1;
+    }
+    if (userErr >= 0) ::close(userErr);
     std::printf("%s\n", t.slavePath().c_str());
     std::fflush(stdout);
     serve(t, sigFd);

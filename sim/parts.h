@@ -7,6 +7,8 @@ namespace sim {
 
 using parts::findPart;
 using parts::HandOver;
+using parts::hasSecurityOption;
+using parts::kConfigNosec;
 using parts::kD3EpromPulseCycles;
 using parts::kE9EpromPulseCycles;
 using parts::kEClockHz;

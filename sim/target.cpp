@@ -44,6 +44,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "serial/termios2.h"
 #include "sim/uart.h"
 
 namespace sim {
@@ -155,6 +156,17 @@ bool servedBySimulator(const std::string& slave) {
     return false;
 }
 
+// The boot ROM's first act on a secured part; the note for the log, or empty.
+// The talker double's PROM image (the part's own, with the double) follows.
+std::string eraseIfSecured(Chip& chip, Hc11& part) {
+    if (!chip.secured()) return {};
+    chip.securityErase();
+    const PartMap& map = chip.part();
+    for (int i = 0; i < map.eepromSize; ++i) part.prom.bytes[size_t(chip.eepromBase() + i) & 0xFFFF] = 0xFF;
+    part.prom.bytes[size_t(map.regBase + reg::CONFIG)] = 0xFF;
+    return "secured part (CONFIG NOSEC clear): the boot ROM erased EEPROM, CONFIG and RAM before the download";
+}
+
 std::string hex2(uint8_t b) {
     char buf[4];
     std::snprintf(buf, sizeof buf, "%02X", b);
@@ -240,6 +252,7 @@ struct Target::Loop {
 
         // The speed the far side set on its port.
         int portBaud() const {
+            if (int baud = readBaud(t_.master_); baud >= 0) return baud;
             termios tio{};
             if (tcgetattr(t_.master_, &tio) != 0) return 0;
             speed_t code = cfgetospeed(&tio);
@@ -547,6 +560,7 @@ struct Target::Loop {
             running_ = false;
             if (pc == map_.loaderEntry) {
                 part_.returnToLoader();
+                if (std::string n = eraseIfSecured(chip_, part_); !n.empty()) journal_.note(n);
                 journal_.log(std::string("phase: ") + phaseName(part_.phase()) + " (" + part_.note + ")");
             } else {
                 char buf[160];
@@ -921,6 +935,7 @@ private:
         journal_.newRun();
         ++t_.state_.resets;
         journal_.note("reset: back in the bootstrap loader");
+        if (std::string n = eraseIfSecured(*t_.chip_, *t_.part_); !n.empty()) journal_.note(n);
         core_.sync();
         t_.changed_.notify_all();
     }
@@ -947,15 +962,55 @@ bool Target::start(std::string& error) {
     }
     part_ = std::make_unique<Hc11>(*part, !opt_.nativeTalker);
     chip_ = std::make_unique<Chip>(*part, opt_.vpp);
+    const std::string partName(part->name);
+    char buf[160];
+    if (opt_.secured && !(part->hasConfig && hasSecurityOption(part->alias))) {
+        error = "The " + partName + " is not taken to have the security option: it cannot be secured";
+        return false;
+    }
+    if (opt_.config >= 0 || opt_.secured) {
+        if (!part->hasConfig) {
+            error = "The " + partName + " has no CONFIG cell to set";
+            return false;
+        }
+        int config = opt_.config >= 0 ? opt_.config : part->configShipped;
+        if (opt_.secured) config &= ~kConfigNosec;
+        chip_->setPromByte(uint16_t(part->regBase + reg::CONFIG), uint8_t(config));
+        part_->prom.bytes[part->regBase + reg::CONFIG] = uint8_t(config);
+    }
     for (auto [address, value] : opt_.promStart) {
         if (!chip_->setPromByte(address, value)) {
-            char buf[96];
             std::snprintf(buf, sizeof buf, "$%04X holds no EEPROM, EPROM or CONFIG on the %s", address,
                           std::string(part->name).c_str());
             error = buf;
             return false;
         }
         part_->prom.bytes[address] = value;
+    }
+    for (auto [address, value] : opt_.epromStart) {
+        if (!chip_->setEpromByte(address, value)) {
+            if (part->epromSize == 0)
+                std::snprintf(buf, sizeof buf, "$%04X: the %s has no EPROM", address, partName.c_str());
+            else
+                std::snprintf(buf, sizeof buf, "$%04X is outside the %s's EPROM ($%04X-$%04X)", address,
+                              partName.c_str(), part->epromBase, unsigned(part->epromBase + part->epromSize - 1));
+            error = buf;
+            return false;
+        }
+        part_->prom.bytes[address] = value;
+    }
+    for (auto [address, value] : opt_.ramStart) {
+        if (!chip_->inRam(address)) {
+            std::snprintf(buf, sizeof buf, "$%04X is outside the %s's RAM ($%04X-$%04X)", address, partName.c_str(),
+                          part->ramBase, unsigned(part->ramBase + part->ramSize - 1));
+            error = buf;
+            return false;
+        }
+        chip_->loadRam(address, {value});
+    }
+    if (std::string n = eraseIfSecured(*chip_, *part_); !n.empty()) {
+        state_.notes.push_back(n);
+        if (opt_.log) opt_.log(n);
     }
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {

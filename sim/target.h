@@ -26,8 +26,8 @@
 // jump back to the loader (sim/hc11.h), for tests whose talker is a blob.
 //
 // The line: the speed of each received byte is the speed the far side set on
-// the port (read with tcgetattr on the master, which on Linux reports the
-// slave's settings) at the moment the byte is taken. A byte sent at a speed
+// the port (read through termios2 on the master, which on Linux reports the
+// slave's settings, any rate included) at the moment the byte is taken. A byte sent at a speed
 // other than the SCI's (1200 in the loader, BAUD's rate in the program, 9600
 // in the double's talker; within 3% counts as the same) is garbled bit by bit
 // (sim/uart.h), in both directions, so a speed mismatch shows as wrong or
@@ -89,6 +89,19 @@
 // released, so a snapshot() taken after the far side read an echo includes
 // that echo, the byte it answers and the phase change the byte caused.
 //
+// Preloads (Options::config, then promStart, epromStart, ramStart) are
+// applied before the thread starts; CONFIG first, so that a movable EEPROM
+// takes its place before its cells are set. An address outside what the
+// option names, a CONFIG on a part without one, or `secured` on a part
+// without the security option (parts::hasSecurityOption) fails start().
+//
+// A secured part (NOSEC clear in the latched CONFIG, on a part with the
+// option): each time the boot ROM starts (start(), reset(), a jump to the
+// loader's entry) it erases EEPROM, the CONFIG cell and RAM before it takes
+// a start byte, and says so in a note. CONFIG still reads the latched value,
+// NOSEC clear, until the next reset: that is how a tool tells a secured part
+// from an empty one.
+//
 // Timestamps are CLOCK_MONOTONIC microseconds. The thread never spins: it
 // sleeps in poll() until a byte, a scheduled echo, the idle time-out or the
 // part's next moment of work.
@@ -124,6 +137,10 @@ struct Options {
     bool nativeTalker = false;  // test double: the loader plays the talker instead of running the download
     bool vpp = false;           // programming voltage on XIRQ/VPP (EPROM parts)
     std::vector<std::pair<uint16_t, uint8_t>> promStart;  // EEPROM, EPROM or CONFIG cells not erased at start
+    std::vector<std::pair<uint16_t, uint8_t>> epromStart; // EPROM cells not erased at start (refused elsewhere)
+    std::vector<std::pair<uint16_t, uint8_t>> ramStart;   // RAM cells as at power-on (else 00)
+    int config = -1;            // CONFIG as the part starts (as after a reset); -1: as shipped
+    bool secured = false;       // CONFIG's NOSEC bit clear at start (parts with the security option)
     std::function<void(const std::string&)> trace;  // one line per instruction the core runs (sim thread)
     bool echoAll = false;       // a plain echo: every byte back at once, no protocol
     bool pace = false;          // ten bit times per character on the line

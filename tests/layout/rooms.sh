@@ -17,7 +17,7 @@ declare -A allowed=(
   [entry]="toolkit pc"
   [util]="toolkit records dos pc hostfs"
   [parts]=""
-  [sim]="parts"
+  [sim]="parts serial"
   [as]=""
 )
 store="records/record_format.h records/record_format.cpp records/record_store.h records/record_store.cpp records/record_status.h"

@@ -134,7 +134,9 @@ TEST(Sci, CharacterTimeFollowsBaud) {
         int rate;        // rounded baud rate
         int charCycles;  // ten bits of 16 * SCP * SCR E cycles
     };
-    const Case cases[] = {{0x30, 9615, 2080}, {0x33, 1202, 16640}, {0x22, 7813, 2560}, {0x00, 125000, 160}};
+    const Case cases[] = {{0x30, 9615, 2080},  {0x33, 1202, 16640}, {0x22, 7813, 2560},  {0x00, 125000, 160},
+                          {0x01, 62500, 320},  {0x02, 31250, 640},  {0x03, 15625, 1280}, {0x10, 41667, 480},
+                          {0x11, 20833, 960},  {0x20, 31250, 640},  {0x31, 4808, 4160}};
     for (Case c : cases) {
         Bench b("E9");
         b.wr(sim::reg::BAUD, c.baud);

@@ -270,6 +270,87 @@ TEST(Hc11Sim, EepromStartContentsAreWhatAProgramReads) {
     fs::remove_all(dir);
 }
 
+TEST(Hc11Sim, FourSimulatorsSideBySideEachServeTheirOwnPart) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_four_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    constexpr int kParts = 4;
+    std::vector<std::unique_ptr<Sim>> sims;
+    std::vector<std::unique_ptr<pc::SerialLink>> links;
+    for (int k = 0; k < kParts; ++k) {
+        const fs::path link = dir / ("com" + std::to_string(k)), errors = dir / ("sim" + std::to_string(k) + ".txt");
+        sims.push_back(std::make_unique<Sim>(std::vector<std::string>{"--part", "A1", "--link", link.string()},
+                                             errors.string()));
+        ASSERT_EQ(sims[k]->pty.rfind("/dev/pts/", 0), 0u) << sims[k]->pty;
+        EXPECT_EQ(fs::read_symlink(link).string(), sims[k]->pty);
+        for (int j = 0; j < k; ++j) EXPECT_NE(sims[j]->pty, sims[k]->pty) << "each its own pseudo-terminal";
+        links.push_back(pc::makeHostSerialLinkOn(link.string()));
+        std::string err;
+        ASSERT_TRUE(links[k]->open("COM2:1200,N,8,1,CS,DS,CD", err)) << err;
+    }
+    // The start byte to each, then part k gets k + 1 bytes of its own, in turns.
+    for (auto& link : links) ASSERT_TRUE(link->writeByte(0xFF));
+    for (int round = 0; round < kParts; ++round)
+        for (int k = round; k < kParts; ++k) {
+            const uint8_t b = uint8_t(0x10 * (k + 1) + round);
+            EXPECT_EQ(exchangeOn(*links[size_t(k)], b, 5000), b) << "part " << k << ", byte " << round + 1;
+        }
+    for (auto& link : links) link->close();
+    for (int k = 0; k < kParts; ++k) {
+        EXPECT_TRUE(WIFEXITED(sims[size_t(k)]->stop()));
+        // Each counts only what was sent to it: the start byte and its own bytes.
+        const std::string said = readFile(dir / ("sim" + std::to_string(k) + ".txt"));
+        EXPECT_NE(said.find(", " + std::to_string(k + 2) + " bytes received"), std::string::npos) << k << ": " << said;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Hc11Sim, APreloadOrSettingThePartCannotTakeIsRefusedBeforeAnythingIsServed) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_refused_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path eeprom = dir / "eeprom.s19", errors = dir / "errors.txt";
+    const uint8_t value = 0x00;
+    std::ofstream(eeprom) << sim::s1Record(0xB600, &value, 1) << "\nS9030000FC\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--part", "E9", "--eprom", eeprom.string()}, 1, "$B600 is outside the MC68HC711E9's EPROM"},
+        {{"--part", "A1", "--eprom", eeprom.string()}, 1, "the MC68HC11A1 has no EPROM"},
+        {{"--part", "E9", "--config", "1G"}, 2, "--config takes one byte in hexadecimal"},
+        {{"--part", "E9", "--config", "100"}, 2, "--config takes one byte in hexadecimal"},
+        {{"--part", "D3", "--secured"}, 1, "is not taken to have the security option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2] + " " + c.args.back());
+        Sim sim(c.args, errors.string());
+        const int status = sim.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_EQ(sim.pty, "");
+        const std::string said = readFile(errors);
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Hc11Sim, ASecuredPartSaysInItsLogThatTheBootRomErasedIt) {
+    fs::path dir = fs::temp_directory_path() / ("hc11sim_secured_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path start = dir / "start.s19", image = dir / "image.s19", log = dir / "log.txt";
+    const uint8_t value = 0x42;
+    std::ofstream(start) << sim::s1Record(0xB600, &value, 1) << "\nS9030000FC\n";
+    Sim sim({"--part", "E9", "--config", "$07", "--eeprom", start.string(), "--image", image.string(), "--log",
+             log.string()});
+    ASSERT_EQ(sim.pty.rfind("/dev/pts/", 0), 0u) << sim.pty;
+    EXPECT_TRUE(WIFEXITED(sim.stop()));
+    EXPECT_NE(readFile(log).find("secured part"), std::string::npos) << readFile(log);
+    auto cells = imageCells(image);
+    EXPECT_EQ(cells[0xB600], 0xFF) << "CONFIG $07 has NOSEC clear: the EEPROM is erased";
+    EXPECT_EQ(cells[0x103F], 0xFF) << "and so is the CONFIG cell";
+    fs::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {

@@ -4,7 +4,14 @@
 // test's jump brings the loader back; a jump elsewhere into the boot ROM
 // loses the part until it is reset; a program programs EEPROM.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+
+#include "serial/termios2.h"
 
 #include "target_fixture.h"
 
@@ -18,13 +25,14 @@ sim::Options coreOptions(const char* part) {
     return o;
 }
 
-// Waits for TC (the loader's last echo), sets 9600 baud, then echoes every
-// character plus one. Position-independent but for the register base.
-std::vector<uint8_t> echoPlusOne(uint16_t regs) {
+// Waits for TC (the loader's last echo), sets BAUD (9600 baud by default),
+// then echoes every character plus one. Position-independent but for the
+// register base.
+std::vector<uint8_t> echoPlusOne(uint16_t regs, uint8_t baud = 0x30) {
     return {
         0xCE, uint8_t(regs >> 8), uint8_t(regs),  // LDX #regs
         0x1F, 0x2E, 0x40, 0xFC,                   // BRCLR SCSR,X,#TC,*
-        0x86, 0x30, 0xA7, 0x2B,                   // LDAA #$30, STAA BAUD,X
+        0x86, baud, 0xA7, 0x2B,                   // LDAA #baud, STAA BAUD,X
         0x1F, 0x2E, 0x20, 0xFC,                   // loop: BRCLR SCSR,X,#RDRF,*
         0xA6, 0x2F,                               // LDAA SCDR,X
         0x1F, 0x2E, 0x80, 0xFC,                   // BRCLR SCSR,X,#TDRE,*
@@ -86,6 +94,113 @@ TEST_P(CoreEcho, ADownloadedProgramEchoesThroughTheSciAt9600) {
 INSTANTIATE_TEST_SUITE_P(Parts, CoreEcho,
                          ::testing::Values(EchoCase{"A1", 0x1000}, EchoCase{"E9", 0x1000}, EchoCase{"D3", 0x0000}),
                          [](const auto& info) { return std::string(info.param.part); });
+
+// A host port on the part's pseudo-terminal set to a rate termios has no
+// name for, raw, through termios2 as a tool sets it.
+struct FastPort {
+    int fd = -1;
+    FastPort(const std::string& path, int baud) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios t{};
+        if (fd < 0 || tcgetattr(fd, &t) != 0) return;
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        std::string error;
+        EXPECT_TRUE(setCustomBaud(fd, baud, error)) << error;
+    }
+    ~FastPort() {
+        if (fd >= 0) ::close(fd);
+    }
+    // The bytes that come back within `ms` of the last one.
+    std::vector<uint8_t> exchange(uint8_t b, int ms) const {
+        std::vector<uint8_t> got;
+        if (::write(fd, &b, 1) != 1) return got;
+        pollfd p{fd, POLLIN, 0};
+        uint8_t buf[64];
+        while (::poll(&p, 1, ms) > 0) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            got.insert(got.end(), buf, buf + n);
+            ms = 100;  // the rest of a garbled reply follows at once
+        }
+        return got;
+    }
+};
+
+TEST_F(Core, AFastLinePassesBytesOnlyWhenTheHostsRateAndBaudAgree) {
+    struct Case {
+        int hostBaud;
+        uint8_t baud;  // what the program writes to BAUD
+        bool agree;
+        bool pace = false;  // each character takes its ten bit times at the host's rate
+    };
+    const Case cases[] = {{62500, 0x01, true},  {125000, 0x00, true},       {62500, 0x30, false},
+                          {62500, 0x00, false}, {62500, 0x01, true, true}, {125000, 0x01, false, true}};
+    for (Case c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hostBaud << " baud, BAUD $" << std::hex << int(c.baud)
+                                        << (c.pace ? ", paced" : ""));
+        sim::Options o = coreOptions("E9");
+        o.pace = c.pace;
+        start(o);
+        download(echoPlusOne(0x1000, c.baud));
+        link->close();
+        FastPort port(target->slavePath(), c.hostBaud);
+        ASSERT_GE(port.fd, 0);
+        std::vector<uint8_t> replies, expected;
+        for (uint8_t b : {0x41, 0x55, 0xFE}) {
+            const size_t before = target->snapshot().received.size();
+            std::vector<uint8_t> back = port.exchange(b, c.agree ? 5000 : 300);
+            replies.insert(replies.end(), back.begin(), back.end());
+            expected.push_back(uint8_t(b + 1));
+            ASSERT_TRUE(target->waitUntil([&](const sim::State& s) { return s.received.size() > before; }, 5000));
+            const sim::Received r = target->snapshot().received.back();
+            EXPECT_EQ(r.baud, c.hostBaud) << "the part learns the host's rate";
+            if (c.agree) {
+                EXPECT_FALSE(r.garbled);
+                EXPECT_EQ(back, std::vector<uint8_t>{uint8_t(b + 1)});
+            } else {
+                EXPECT_TRUE(r.garbled);
+                EXPECT_NE(r.seen, std::vector<uint8_t>{b}) << "the SCI makes something else of it";
+            }
+        }
+        if (!c.agree) EXPECT_NE(replies, expected) << "the replies come back garbled too";
+    }
+}
+
+TEST_F(Core, ASecuredPartErasesEepromConfigAndRamBeforeTheDownloadButStillReadsAsSecured) {
+    const sim::PartMap& e9 = *sim::findPart("E9");
+    const uint16_t configAt = uint16_t(e9.regBase + sim::reg::CONFIG);
+    for (bool secured : {false, true}) {
+        SCOPED_TRACE(secured ? "secured" : "not secured");
+        sim::Options o = coreOptions("E9");
+        o.secured = secured;
+        o.promStart = {{0xB600, 0x42}};
+        o.ramStart = {{0x01F0, 0x77}};
+        start(o);
+        // After any byte at 9600: send CONFIG as the program reads it, then BRA *.
+        download({0xCE, 0x10, 0x00, 0x1F, 0x2E, 0x40, 0xFC, 0x86, 0x30, 0xA7, 0x2B, 0x1F, 0x2E, 0x20, 0xFC, 0xA6,
+                  0x2F, 0xA6, 0x3F, 0xA7, 0x2F, 0x20, 0xFE});
+        openLink(9600);
+        const uint8_t shipped = e9.configShipped;
+        EXPECT_EQ(exchange(0x00), secured ? uint8_t(shipped & ~sim::kConfigNosec) : shipped)
+            << "CONFIG reads as latched at reset";
+        sim::State s = target->snapshot();
+        ASSERT_TRUE(s.prom);
+        EXPECT_EQ(s.prom->bytes[0xB600], secured ? 0xFF : 0x42);
+        EXPECT_EQ(s.ram.at(0x01F0), secured ? 0xFF : 0x77);
+        EXPECT_EQ(s.prom->written[configAt], secured) << "the CONFIG cell is erased";
+        if (secured) EXPECT_EQ(s.prom->bytes[configAt], 0xFF);
+        auto erasures = [](const sim::State& st) {
+            return std::count_if(st.notes.begin(), st.notes.end(),
+                                 [](const std::string& n) { return n.find("secured part") != std::string::npos; });
+        };
+        EXPECT_EQ(erasures(s), secured ? 1 : 0);
+        // After a reset the erased CONFIG no longer secures the part: nothing is erased again.
+        target->reset();
+        ASSERT_TRUE(target->waitUntil([](const sim::State& st) { return st.resets == 1; }, 2000));
+        EXPECT_EQ(erasures(target->snapshot()), secured ? 1 : 0);
+    }
+}
 
 TEST_F(Core, TheConnectionTestsJumpRunsBackIntoTheLoaderOnEveryPart) {
     struct Case {
