@@ -42,6 +42,7 @@ const char* kUsageText =
     "  -o, --output FILE      the file `read` writes; with several devices each gets\n"
     "                         FILE with '-' and the device's base name before the extension\n"
     "  --json                 print one JSON result object on stdout\n"
+    "  --read-secured         read EEPROM or RAM even when CONFIG says the part is secured\n"
     "  --help, --version\n"
     "exit status: 0 every part succeeded, 2 usage, 3 link or connection, 4 refused,\n"
     "1 verify mismatch (kept for verify), 5 command not built yet\n";
@@ -113,6 +114,7 @@ struct Options {
     const parts::PartMap* part = nullptr;
     std::string command, region, output;
     bool json = false;
+    bool readSecured = false;  // read EEPROM/RAM of a part whose CONFIG says secured
 };
 
 uint8_t readByte(Client& c, uint16_t at) { return c.read(at, 1).at(0); }
@@ -155,9 +157,20 @@ void runJob(const Options& o, Job& job, Progress* progress, int regionBytes) {
             doInfo(client, p, job);
         } else {
             uint8_t config = p.configShipped;
-            if (needsConfig(o.region, p)) config = readByte(client, uint16_t(p.regBase + parts::reg::CONFIG));
+            if (p.hasConfig) config = readByte(client, uint16_t(p.regBase + parts::reg::CONFIG));
             auto range = regionOf(o.region, p, config, error);
             if (!range) throw Failure(Failure::Refused, job.device + ": " + error);
+            // A secured part's boot ROM erased EEPROM and RAM before the download:
+            // a "backup" of them would be blank, and would replace a good file.
+            const bool erasedBySecurity =
+                (range->first < p.ramBase + p.ramSize && range->first + range->count > p.ramBase) ||
+                (p.eepromSize && range->first < eepromBaseFor(p, config) + p.eepromSize &&
+                 range->first + range->count > eepromBaseFor(p, config));
+            if (p.hasConfig && !(config & 0x08) && erasedBySecurity && !o.readSecured)
+                throw Failure(Failure::Refused,
+                              job.device + ": the part is secured (CONFIG $" + hex2(config) +
+                                  ", NOSEC = 0): its boot ROM erased EEPROM and RAM before the download, so " +
+                                  hex4(range->first) + " would read blank; --read-secured reads it all the same");
             int last = 0;
             std::vector<uint8_t> data = client.read(range->first, range->count, [&](int now) {
                 if (progress) progress->update(job.device, last, now, regionBytes);
@@ -214,6 +227,8 @@ int main(int argc, char** argv) {
             if (!o.part) return usage("no such part: " + v);
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return usage(a + " needs a file name");
+        } else if (a == "--read-secured") {
+            o.readSecured = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a.size() > 1 && a[0] == '-') {

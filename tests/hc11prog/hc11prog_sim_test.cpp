@@ -313,6 +313,23 @@ TEST_F(Hc11progSim, FourPartsAreReadAtOnceEachIntoItsOwnFile) {
     EXPECT_FALSE(fs::exists(dir / "ee.s19"));
 }
 
+TEST_F(Hc11progSim, EepromOfAPartWhoseConfigSaysSecuredIsNotReadOverAGoodBackup) {
+    const parts::PartMap& p = *parts::findPart("A1");
+    const uint8_t secured = uint8_t(p.configShipped & ~0x08);  // NOSEC = 0
+    std::ofstream(dir / "pre.s19") << s19(uint16_t(p.regBase + parts::reg::CONFIG), {secured});
+    const std::string link = startSim("A1", "sim", {"--eeprom", (dir / "pre.s19").string()});
+    std::ofstream(dir / "backup.s19") << "a good backup\n";
+    Result r = prog({"--device", link, "--part", "A1", "read", "eeprom", "-o", "backup.s19"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("secured"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir / "backup.s19"), "a good backup\n");
+    // The registers are not erased by security: read as asked. EEPROM when the user insists.
+    EXPECT_EQ(prog({"--device", link, "--part", "A1", "read", "registers", "-o", "regs.bin"}).status, 0);
+    Result insisted = prog({"--device", link, "--part", "A1", "--read-secured", "read", "eeprom", "-o", "backup.s19"});
+    EXPECT_EQ(insisted.status, 0) << insisted.err;
+    EXPECT_EQ(imageOf(slurp(dir / "backup.s19")).size(), size_t(p.eepromSize));
+}
+
 TEST_F(Hc11progSim, UsageAndCommandsNotBuiltHaveTheirOwnStatus) {
     struct Case {
         std::vector<std::string> args;
