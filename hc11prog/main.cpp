@@ -90,22 +90,33 @@ public:
     }
     void update(const std::string& device, int before, int now, int each) {
         std::lock_guard<std::mutex> lock(m_);
+        if (!started_) {  // the rate counts the blocks, not the talker's download
+            started_ = true;
+            start_ = std::chrono::steady_clock::now();
+        }
         done_ += now - before;
         if (tty_) {
             double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
             double rate = secs > 0 ? done_ / secs : 0;
             double left = rate > 0 ? (total_ - done_) / rate : 0;
-            std::fprintf(stderr, "\r%d/%d bytes  %.0f B/s  %.0f s left   ", done_, total_, rate, left);
-            if (done_ == total_) std::fprintf(stderr, "\n");
+            std::fprintf(stderr, "\r%d/%d bytes  %.0f B/s  %.0f s left\033[K", done_, total_, rate, left);
+            open_ = done_ != total_;
+            if (!open_) std::fprintf(stderr, "\n");
         } else if (each > 0 && (now * 4 / each) != (before * 4 / each)) {
             std::fprintf(stderr, "%s: %d of %d bytes\n", device.c_str(), now, each);
         }
     }
 
+    // Ends a line left open on the terminal, so that messages start on their own.
+    void finish() {
+        if (open_) std::fprintf(stderr, "\n");
+        open_ = false;
+    }
+
 private:
     std::mutex m_;
     int total_, done_ = 0;
-    bool tty_;
+    bool tty_, open_ = false, started_ = false;
     std::chrono::steady_clock::time_point start_;
 };
 
@@ -175,6 +186,7 @@ void runJob(const Options& o, Job& job, Progress* progress, int regionBytes) {
             std::vector<uint8_t> data = client.read(range->first, range->count, [&](int now) {
                 if (progress) progress->update(job.device, last, now, regionBytes);
                 last = now;
+                job.bytes = now;  // what was read so far, also when the read fails later
             });
             if (!writeImageFile(job.output, formatOf(job.output), range->first, data, error))
                 throw Failure(Failure::Refused, job.device + ": " + error);
@@ -278,6 +290,7 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (Job& j : jobs) threads.emplace_back(runJob, std::cref(o), std::ref(j), &progress, regionBytes);
     for (std::thread& t : threads) t.join();
+    progress.finish();
 
     int status = kOk;
     for (const Job& j : jobs) {
