@@ -341,6 +341,8 @@ TEST_F(Hc11progSim, UsageAndCommandsNotBuiltHaveTheirOwnStatus) {
         {{"--device", "/dev/null", "--part", "A1", "read", "eeprom", "-o", "x.txt"}, 2},
         {{"--part", "A1", "info"}, 2},                                           // no device anywhere
         {{"--device", "/dev/null", "--part", "A1", "write", "x.s19"}, 5},
+        {{"--device", "/dev/null," + (dir / "null").string(), "--part", "A1", "read", "eeprom", "-o", "x.s19"},
+         2},  // both would write x-null.s19
         {{"--device", (dir / "absent").string(), "--part", "A1", "info"}, 3},
         {{"--device", "/dev/null", "--part", "A1", "info"}, 3},                  // not a serial device
     };
