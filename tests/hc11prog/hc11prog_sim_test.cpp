@@ -330,6 +330,34 @@ TEST_F(Hc11progSim, EepromOfAPartWhoseConfigSaysSecuredIsNotReadOverAGoodBackup)
     EXPECT_EQ(imageOf(slurp(dir / "backup.s19")).size(), size_t(p.eepromSize));
 }
 
+// On a terminal (tmux) the progress is one line rewritten in place; piped,
+// it is plain lines (the vanished-part test reads those).
+TEST_F(Hc11progSim, ProgressOnATerminalIsOneLineRewrittenInPlace) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    const std::string link = startSim("A1", "sim", {"--pace"});
+    const std::string sock = "hc11prog-" + std::to_string(getpid());
+    const std::string done = (dir / "done").string();
+    const std::string cmd = std::string("tmux -L ") + sock + " -f /dev/null new-session -d -s p -x 100 -y 10 '" +
+                            HC11PROG_EXE + " --device " + link + " --part A1 read 0000-03FF -o " +
+                            (dir / "ram.bin").string() + "; echo STATUS=$? > " + done + "; sleep 30'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (int i = 0; i < 600 && !fs::exists(done); ++i) {
+        timespec ts{0, 50'000'000};
+        nanosleep(&ts, nullptr);
+    }
+    std::string screen;
+    if (FILE* f = popen(("tmux -L " + sock + " capture-pane -p -t p").c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f)) screen += buf;
+        pclose(f);
+    }
+    std::system(("tmux -L " + sock + " kill-server 2>/dev/null").c_str());
+    EXPECT_EQ(slurp(done), "STATUS=0\n") << screen;
+    EXPECT_NE(screen.find("1024/1024 bytes"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("of 1024 bytes"), std::string::npos) << "plain lines on a terminal:\n" << screen;
+    EXPECT_NE(screen.find(link + " "), std::string::npos) << screen;
+}
+
 TEST_F(Hc11progSim, UsageAndCommandsNotBuiltHaveTheirOwnStatus) {
     struct Case {
         std::vector<std::string> args;
