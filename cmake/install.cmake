@@ -1,6 +1,6 @@
 # What `cmake --install` puts where (GNU directories under the prefix):
 #
-#   bin/                      loadall, loadall1, hc11sim, hc11-rmsalvage, and hc11-as (a link to
+#   bin/                      loadall, loadall1, hc11sim, hc11prog, hc11-rmsalvage, and hc11-as (a link to
 #                             the assembler: an `as` on the PATH would shadow the
 #                             host's own assembler, which compilers run)
 #   libexec/hc11kit/as        the assembler under its own name, for makefiles
@@ -10,7 +10,7 @@
 #                             folders), examples/ (HC11 programs, the consumer project),
 #                             copyright (LICENSE) and changelog.gz, where Debian keeps them
 #   share/man/man1/           hc11-as.1, loadall.1 (loadall1.1 links to it), hc11sim.1,
-#                             hc11-rmsalvage.1
+#                             hc11prog.1, hc11-rmsalvage.1
 #   lib/, include/hc11kit/    the libraries (host_files, pc, dos, record_store, records,
 #   lib/cmake/hc11kit/        serial_link, pc_terminal, toolkit, entry, util) with
 #                             their public headers, one folder each, as the CMake
@@ -38,7 +38,7 @@ endfunction()
 # ---- programs --------------------------------------------------------------
 install(TARGETS as RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/hc11kit)
 kit_install_link(${CMAKE_INSTALL_LIBEXECDIR}/hc11kit as ${CMAKE_INSTALL_BINDIR} hc11-as)
-foreach(prog loadall loadall1 hc11sim hc11-rmsalvage)
+foreach(prog loadall loadall1 hc11sim hc11prog hc11-rmsalvage)
   if(TARGET ${prog})
     install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -78,7 +78,7 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${KIT_DOC_DIR})
 
 # The pages carry this build's version, devices and talker folder; installed
 # compressed, as Debian keeps manual pages.
-set(KIT_MAN_PAGES hc11-as loadall hc11sim hc11-rmsalvage)
+set(KIT_MAN_PAGES hc11-as loadall hc11sim hc11prog hc11-rmsalvage)
 set(KIT_MAN_OUTPUTS)
 foreach(page ${KIT_MAN_PAGES})
   configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)

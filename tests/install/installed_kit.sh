@@ -56,13 +56,13 @@ outside() {
 expected_tree() {
   local root=$1
   local f
-  for f in bin/hc11-as bin/loadall bin/loadall1 bin/hc11sim bin/hc11-rmsalvage libexec/hc11kit/as \
+  for f in bin/hc11-as bin/loadall bin/loadall1 bin/hc11sim bin/hc11prog bin/hc11-rmsalvage libexec/hc11kit/as \
     share/doc/hc11kit/README.md share/doc/hc11kit/README.serial \
     share/doc/hc11kit/copyright share/doc/hc11kit/changelog.gz \
     share/doc/hc11kit/examples/blink.asm share/doc/hc11kit/examples/consumer/CMakeLists.txt \
     share/doc/hc11kit/examples/consumer/order_form.cpp \
     share/man/man1/hc11-as.1.gz share/man/man1/loadall.1.gz share/man/man1/loadall1.1.gz \
-    share/man/man1/hc11sim.1.gz share/man/man1/hc11-rmsalvage.1.gz \
+    share/man/man1/hc11sim.1.gz share/man/man1/hc11prog.1.gz share/man/man1/hc11-rmsalvage.1.gz \
     include/hc11kit/pc/machine.h include/hc11kit/pc/headless.h include/hc11kit/pc/terminal.h \
     include/hc11kit/toolkit/pickbox.h include/hc11kit/entry/fsinput.h include/hc11kit/util/date_routines.h; do
     [ -e "$root/$f" ] || fail "not installed: $f"
@@ -152,7 +152,7 @@ check_programs() {
   out=$("$p/hc11-as" --help) || fail "hc11-as --help exit status $?"
   expect_in "$out" "Usage: hc11-as" "hc11-as --help"
   local prog
-  for prog in hc11-as loadall loadall1 hc11sim hc11-rmsalvage; do
+  for prog in hc11-as loadall loadall1 hc11sim hc11prog hc11-rmsalvage; do
     out=$("$p/$prog" --version) || fail "$prog --version exit status $?"
     [ "$out" = "$prog (HC11 development kit) $KIT_VERSION" ] || fail "$prog --version printed \"$out\""
   done

@@ -18,6 +18,7 @@ declare -A allowed=(
   [util]="toolkit records dos pc hostfs"
   [parts]=""
   [sim]="parts serial"
+  [hc11prog]="serial parts"
   [as]=""
 )
 store="records/record_format.h records/record_format.cpp records/record_store.h records/record_store.cpp records/record_status.h"
