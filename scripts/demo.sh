@@ -28,7 +28,7 @@ cp "$root/$build/programmer/"PROG*.MX .
 rm -f com2 programmed.s19
 "$root/$build/sim/hc11sim" --part E9 --vpp --link "$run/com2" --image programmed.s19 >hc11sim.log 2>&1 &
 sim=$!
-trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e com2 ] && break; sleep 0.05; done
 [ -e com2 ] || { echo "hc11sim did not start; see $run/hc11sim.log" >&2; exit 1; }
 
