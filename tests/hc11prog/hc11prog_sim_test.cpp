@@ -16,6 +16,7 @@
 
 #include "hc11prog/talker_image.h"
 #include "parts/parts.h"
+#include "tests/support/hc11sim_process.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ struct Result {
 class Hc11progSim : public ::testing::Test {
 protected:
     fs::path dir;
-    std::vector<pid_t> sims;
+    std::vector<std::unique_ptr<testsupport::SimProcess>> sims;
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -83,10 +84,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
-        for (pid_t p : sims) {
-            kill(p, SIGTERM);
-            waitpid(p, nullptr, 0);
-        }
+        for (auto& sim : sims) sim->stop();
         if (!HasFailure()) fs::remove_all(dir);
     }
 
@@ -95,26 +93,9 @@ protected:
         const std::string link = (dir / name).string();
         std::vector<std::string> args = {"hc11sim", "--part", part, "--link", link, "--log", (dir / (name + ".log")).string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(HC11SIM_EXE, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        sims.push_back(pid);
-        std::string pty;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') pty += c;
-        close(out[0]);
-        EXPECT_EQ(pty.rfind("/dev/pts/", 0), 0u) << "hc11sim did not start: " << pty;
+        args.erase(args.begin());  // the program's name; SimProcess gives it
+        sims.push_back(std::make_unique<testsupport::SimProcess>(args, "", HC11SIM_EXE));
+        EXPECT_TRUE(sims.back()->started()) << "hc11sim did not start: " << sims.back()->pty;
         return link;
     }
 
@@ -264,7 +245,7 @@ TEST_F(Hc11progSim, ADamagedReplyIsRetriedAndTheFileIsExact) {
 
 TEST_F(Hc11progSim, APartThatVanishesMidReadEndsWithTheAddressAndLeavesTheOldFile) {
     const std::string link = startSim("A1", "sim", {"--pace"});
-    const pid_t sim = sims.back();
+    const pid_t sim = sims.back()->pid;
     std::ofstream(dir / "backup.s19") << "what was there\n";
     bool killed = false;
     Result r = prog({"--device", link, "--part", "A1", "read", "0000-0FFF", "-o", "backup.s19"}, {},

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "sim_support.h"
+#include "tests/support/hc11sim_process.h"
 
 namespace {
 
@@ -42,26 +43,17 @@ void awaitInLog(const std::string& log, const std::string& what, int before) {
 // The host link; opening it at 9600 baud first waits (sleeping) until
 // hc11sim's log shows one talker start more than when the session began,
 // and a little longer: the time a user takes to type the file name.
-class LogGate final : public pc::SerialLink {
+class LogGate final : public progtest::GatedLink {
 public:
     LogGate(std::unique_ptr<pc::SerialLink> inner, std::string log)
-        : inner_(std::move(inner)), log_(std::move(log)), talkersBefore_(countIn(log_, kTalker)) {}
-    bool open(const std::string& spec, std::string& error) override {
-        if (spec.find(":9600,") != std::string::npos) {
-            awaitInLog(log_, kTalker, talkersBefore_);
-            sleepMs(200);  // the talker waits for the loader's last echo before it takes 9600 baud
-        }
-        return inner_->open(spec, error);
-    }
-    bool isOpen() const override { return inner_->isOpen(); }
-    bool writeByte(uint8_t b) override { return inner_->writeByte(b); }
-    bool waitReadable(int timeoutMs) override { return inner_->waitReadable(timeoutMs); }
-    std::string readAll() override { return inner_->readAll(); }
-    void close() override { inner_->close(); }
+        : GatedLink(std::move(inner)), log_(std::move(log)), talkersBefore_(countIn(log_, kTalker)) {}
 
 private:
+    void beforeTalkerPhase() override {
+        awaitInLog(log_, kTalker, talkersBefore_);
+        sleepMs(200);  // the talker waits for the loader's last echo before it takes 9600 baud
+    }
     static constexpr const char* kTalker = "phase: talker";
-    std::unique_ptr<pc::SerialLink> inner_;
     std::string log_;
     int talkersBefore_;
 };
@@ -69,7 +61,7 @@ private:
 class Hc11SimSessions : public progtest::ProgrammerTest {
 protected:
     pc::HostClock hostClock;
-    pid_t sim = -1;
+    std::unique_ptr<testsupport::SimProcess> sim;
     std::string pty, log, image;
 
     void SetUp() override {
@@ -80,7 +72,7 @@ protected:
         image = (dir / "programmed.s19").string();
     }
     void TearDown() override {
-        if (sim > 0) stopSim();
+        if (sim) stopSim();
         ProgrammerTest::TearDown();
     }
 
@@ -88,32 +80,14 @@ protected:
     // download when its RAM is full, not after an idle line, so a session
     // held up on a busy machine still sends the bytes the part expects.
     void startSim() {
-        std::string exe = std::string(KIT_BINARY_DIR) + "/sim/hc11sim";
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        sim = fork();
-        ASSERT_GE(sim, 0);
-        if (sim == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            int e = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (e >= 0) dup2(e, 2);
-            execl(exe.c_str(), "hc11sim", "--part", "A1", "--verbose", "--image", image.c_str(),
-                  (char*)nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') pty += c;
-        close(out[0]);
-        ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << pty;
+        sim = std::make_unique<testsupport::SimProcess>(
+            std::vector<std::string>{"--part", "A1", "--verbose", "--image", image}, log);
+        pty = sim->pty;
+        ASSERT_TRUE(sim->started()) << pty;
     }
     void stopSim() {
-        kill(sim, SIGTERM);
-        int status = 0;
-        waitpid(sim, &status, 0);
-        sim = -1;
+        const int status = sim->stop();
+        sim.reset();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 

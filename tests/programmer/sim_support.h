@@ -57,16 +57,13 @@ inline void copyBuiltTalkers() {
 
 // The host link, except that opening the port at 9600 baud first waits until
 // the part runs its talker: the time a user takes to type a file name.
-class TalkerGate final : public pc::SerialLink {
+// A host link that hands every call to `inner`; a gate overrides open() to
+// wait for the part before the programming phase opens the line at 9600 baud.
+class GatedLink : public pc::SerialLink {
 public:
-    TalkerGate(std::unique_ptr<pc::SerialLink> inner, sim::Target& target)
-        : inner_(std::move(inner)), target_(target) {}
+    explicit GatedLink(std::unique_ptr<pc::SerialLink> inner) : inner_(std::move(inner)) {}
     bool open(const std::string& spec, std::string& error) override {
-        if (spec.find(":9600,") != std::string::npos && !target_.waitForPhase(sim::Phase::Talker, 3000)) {
-            sim::State s = target_.snapshot();
-            ADD_FAILURE() << "the talker did not start: part " << sim::phaseName(s.phase) << " after "
-                          << s.received.size() << " bytes";
-        }
+        if (spec.find(":9600,") != std::string::npos) beforeTalkerPhase();
         return inner_->open(spec, error);
     }
     bool isOpen() const override { return inner_->isOpen(); }
@@ -75,8 +72,27 @@ public:
     std::string readAll() override { return inner_->readAll(); }
     void close() override { inner_->close(); }
 
+protected:
+    virtual void beforeTalkerPhase() = 0;
+
 private:
     std::unique_ptr<pc::SerialLink> inner_;
+};
+
+// Waits (sleeping) until the target runs the talker.
+class TalkerGate final : public GatedLink {
+public:
+    TalkerGate(std::unique_ptr<pc::SerialLink> inner, sim::Target& target)
+        : GatedLink(std::move(inner)), target_(target) {}
+
+private:
+    void beforeTalkerPhase() override {
+        if (!target_.waitForPhase(sim::Phase::Talker, 3000)) {
+            sim::State s = target_.snapshot();
+            ADD_FAILURE() << "the talker did not start: part " << sim::phaseName(s.phase) << " after "
+                          << s.received.size() << " bytes";
+        }
+    }
     sim::Target& target_;
 };
 

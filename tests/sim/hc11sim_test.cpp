@@ -14,6 +14,7 @@
 
 #include "sim/srecord.h"
 #include "target_fixture.h"
+#include "tests/support/hc11sim_process.h"
 
 namespace {
 
@@ -102,44 +103,7 @@ TEST(Hc11Sim, ServesALoadThroughItsLinkAndWritesTheImageOnExit) {
     fs::remove_all(dir);
 }
 
-// hc11sim started with `args`, its pseudo-terminal read from its first line.
-// What it writes to stderr goes to `errors` if given, else nowhere here.
-struct Sim {
-    pid_t pid = -1;
-    std::string pty;
-    explicit Sim(std::vector<std::string> args, const std::string& errors = "") {
-        std::string exe = std::string(KIT_BINARY_DIR) + "/sim/hc11sim";
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            int e = errors.empty() ? -1 : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (e >= 0) dup2(e, 2);
-            std::vector<char*> argv{const_cast<char*>("hc11sim")};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') pty += c;
-        close(out[0]);
-    }
-    // Stops it.
-    int stop() {
-        kill(pid, SIGTERM);
-        return wait();
-    }
-    int wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return status;
-    }
-};
+using Sim = testsupport::SimProcess;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
