@@ -144,7 +144,7 @@ void doInfo(Client& c, const parts::PartMap& p, Job& job) {
         add("config", "none");
     }
     if (p.eepromSize)
-        add("eeprom", hex4(eepromBaseFor(p, config)) + "-" + hex4(eepromBaseFor(p, config) + p.eepromSize - 1));
+        add("eeprom", hex4(parts::eepromBaseFor(p, config)) + "-" + hex4(parts::eepromBaseFor(p, config) + p.eepromSize - 1));
     if (p.epromSize) add("eprom", hex4(p.epromBase) + "-" + hex4(p.epromBase + p.epromSize - 1));
     if (p.hasBprot) add("bprot", "$" + hex2(readByte(c, uint16_t(p.regBase + parts::reg::BPROT))));
     add("bootrom", hex4(p.bootRomBase) + "-" + hex4(parts::kBootRomEnd));
@@ -175,8 +175,8 @@ void runJob(const Options& o, Job& job, Progress* progress, int regionBytes) {
             // a "backup" of them would be blank, and would replace a good file.
             const bool erasedBySecurity =
                 (range->first < p.ramBase + p.ramSize && range->first + range->count > p.ramBase) ||
-                (p.eepromSize && range->first < eepromBaseFor(p, config) + p.eepromSize &&
-                 range->first + range->count > eepromBaseFor(p, config));
+                (p.eepromSize && range->first < parts::eepromBaseFor(p, config) + p.eepromSize &&
+                 range->first + range->count > parts::eepromBaseFor(p, config));
             if (p.hasConfig && !(config & 0x08) && erasedBySecurity && !o.readSecured)
                 throw Failure(Failure::Refused,
                               job.device + ": the part is secured (CONFIG $" + hex2(config) +

@@ -4,12 +4,6 @@
 
 namespace hc11prog {
 
-uint16_t eepromBaseFor(const parts::PartMap& part, uint8_t configValue) {
-    if (!part.eepromMovable) return part.eepromBase;
-    // CONFIG bits 7-4 choose the 4 KB page; the 2 KB array sits in its upper half.
-    return uint16_t((configValue >> 4) << 12 | (part.eepromBase & 0x0FFF));
-}
-
 bool needsConfig(const std::string& name, const parts::PartMap& part) {
     return name == "eeprom" && part.eepromMovable;
 }
@@ -35,7 +29,7 @@ std::optional<Range> regionOf(const std::string& name, const parts::PartMap& par
     if (name == "registers") return Range{part.regBase, kRegisterBlock};
     if (name == "eeprom") {
         if (part.eepromSize == 0) return error = "the " + who + " has no EEPROM", std::nullopt;
-        return Range{eepromBaseFor(part, configValue), part.eepromSize};
+        return Range{parts::eepromBaseFor(part, configValue), part.eepromSize};
     }
     if (name == "eprom") {
         if (part.epromSize == 0) return error = "the " + who + " has no EPROM", std::nullopt;

@@ -22,9 +22,6 @@ inline constexpr int kRegisterBlock = 64;
 std::optional<Range> regionOf(const std::string& name, const parts::PartMap& part, uint8_t configValue,
                               std::string& error);
 
-// Where the EEPROM of `part` sits with CONFIG = configValue.
-uint16_t eepromBaseFor(const parts::PartMap& part, uint8_t configValue);
-
 // Names that need CONFIG read first.
 bool needsConfig(const std::string& name, const parts::PartMap& part);
 

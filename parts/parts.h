@@ -103,6 +103,13 @@ inline constexpr PartMap kParts[] = {
      {0x33, 0x0C, kD3StackTop, kD3HandOverX, kD3HandOverY, 0xD0}},
 };
 
+// Where the EEPROM of `part` sits with CONFIG = `config`: a movable EEPROM
+// takes the upper half of the 4 KB page that CONFIG bits 7-4 choose; any
+// other stays at its base.
+constexpr uint16_t eepromBaseFor(const PartMap& part, uint8_t config) {
+    return part.eepromMovable ? uint16_t((config >> 4) << 12 | (part.eepromBase & 0x0FFF)) : part.eepromBase;
+}
+
 // Finds a part by full name, by its short form ("E9") or by the short form
 // with its family digits ("811A2", "711E9"); case does not matter.
 const PartMap* findPart(std::string_view name);

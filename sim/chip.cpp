@@ -52,7 +52,7 @@ void Chip::reset() {
     latchReadLogged_ = false;
     bprot_ = 0x1F;
     configLatch_ = configCell_;
-    eepromBase_ = part_.eepromMovable ? uint16_t((configLatch_ >> 4) << 12 | 0x0800) : part_.eepromBase;
+    eepromBase_ = parts::eepromBaseFor(part_, configLatch_);
     eepromOn_ = part_.eepromSize > 0 && (!part_.hasConfig || (configLatch_ & 0x01));
     epromOn_ = part_.epromSize > 0 && (!part_.hasConfig || (configLatch_ & 0x02));
 
